@@ -3,7 +3,7 @@
 #pragma once
 
 #include "astro/MapProjection.h"
-#include "locations/LocationRow.h"
+#include "places/LocationRow.h"
 #include "support/ShippedPlaces.h"
 
 #include <cmath>

@@ -1,8 +1,8 @@
 // One keystroke in the city selection's filter fields re-runs the whole joined statement over the
 // city database and refills the list; it has to stay well under 50 ms.
-#include "locations/CityQuery.h"
-#include "locations/CityFilter.h"
-#include "locations/TfmSelectCity.h"
+#include "windows/CityQuery.h"
+#include "windows/CityFilter.h"
+#include "windows/TfmSelectCity.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,9 +4,9 @@
 #include "astro/Clock.h"
 #include "astro/DateTime.h"
 #include "astro/Location.h"
-#include "wallpaper/DaylightOverlays.h"
-#include "wallpaper/SunTableFile.h"
-#include "wallpaper/TransparentGif.h"
+#include "overlays/DaylightOverlays.h"
+#include "suntable/SunTableFile.h"
+#include "overlays/TransparentGif.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,11 +6,11 @@
 #include "astro/DateTime.h"
 #include "astro/Location.h"
 #include "astro/LocationOffset.h"
-#include "locations/LocationRow.h"
-#include "wallpaper/LocationRecord.h"
-#include "wallpaper/PageBuilder.h"
-#include "wallpaper/PageContext.h"
-#include "wallpaper/TextFiles.h"
+#include "places/LocationRow.h"
+#include "places/LocationRecord.h"
+#include "page/PageBuilder.h"
+#include "page/PageContext.h"
+#include "base/TextFiles.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 
 #include "astro/Location.h"
 #include "astro/MapProjection.h"
-#include "astro/OrbiclockError.h"
+#include "base/OrbiclockError.h"
 #include "astro/ProtoDate.h"
 #include "astro/SunPositionCache.h"
 

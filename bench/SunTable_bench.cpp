@@ -6,7 +6,7 @@
 #include "astro/Clock.h"
 #include "astro/DateTime.h"
 #include "astro/Location.h"
-#include "wallpaper/SunTableFile.h"
+#include "suntable/SunTableFile.h"
 
 #include <benchmark/benchmark.h>
 

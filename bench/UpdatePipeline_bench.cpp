@@ -11,8 +11,8 @@
 #include "astro/Clock.h"
 #include "astro/DateTime.h"
 #include "astro/Location.h"
-#include "wallpaper/PageContext.h"
-#include "wallpaper/UpdatePipeline.h"
+#include "page/PageContext.h"
+#include "update/UpdatePipeline.h"
 
 #include <benchmark/benchmark.h>
 

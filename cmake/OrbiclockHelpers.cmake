@@ -6,13 +6,28 @@ function(orbiclock_warnings target)
     $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-restrict>)
 endfunction()
 
-# A library of ours: sources found in its folder, headers reached as "astro/Foo.h".
+# A library of ours: one folder of src/, its sources listed, headers reached as "astro/Foo.h".
+# Only targets that link Qt get the meta-object compiler.
 function(orbiclock_add_library target)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${target} STATIC ${ARG_SOURCES})
   target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}/src")
   target_link_libraries(${target} PUBLIC ${ARG_LIBS})
+  if(NOT ARG_LIBS MATCHES "Qt6::")
+    set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+  endif()
   orbiclock_warnings(${target})
+endfunction()
+
+# A program of the application folder: built into it, with exported symbols so that crash reports
+# have readable stack frames.
+function(orbiclock_add_program target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${target} ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS})
+  target_compile_definitions(${target} PRIVATE ORBICLOCK_VERSION="${PROJECT_VERSION}")
+  orbiclock_warnings(${target})
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${ORBICLOCK_APP_DIR}" ENABLE_EXPORTS ON)
 endfunction()
 
 # One GoogleTest executable registered with CTest.

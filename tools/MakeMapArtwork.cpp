@@ -15,8 +15,8 @@
 //       the 1600 × 1200 reference map of the location dialog: grey coastlines on a blue field.
 
 #include "astro/MapProjection.h"
-#include "wallpaper/Bitmap32.h"
-#include "wallpaper/TransparentGif.h"
+#include "overlays/Bitmap32.h"
+#include "overlays/TransparentGif.h"
 
 #include <algorithm>
 #include <cmath>

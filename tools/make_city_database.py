@@ -34,7 +34,7 @@ APOSTROPHES = {"\u2019": "'", "\u2018": "'", "\u02bc": "'", "\u02bb": "'", "`": 
 def fold(text):
     """Search key of a name: compatibility-decomposed, combining marks dropped, case-folded.
 
-    The program folds what the user types the same way (src/locations/SearchFold.cpp); a test
+    The program folds what the user types the same way (src/windows/SearchFold.cpp); a test
     checks that both agree on every name in the database."""
     text = "".join(APOSTROPHES.get(c, c) for c in text)
     text = unicodedata.normalize("NFKD", text)

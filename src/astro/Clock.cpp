@@ -1,6 +1,6 @@
 #include "astro/Clock.h"
 
-#include "astro/OrbiclockError.h"
+#include "base/OrbiclockError.h"
 
 #include <ctime>
 

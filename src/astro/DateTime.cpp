@@ -1,6 +1,6 @@
 #include "astro/DateTime.h"
 
-#include "astro/OrbiclockError.h"
+#include "base/OrbiclockError.h"
 
 #include <cmath>
 #include <cstdio>

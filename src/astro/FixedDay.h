@@ -1,6 +1,6 @@
 #pragma once
 
-#include "astro/CheckedMath.h"
+#include "base/CheckedMath.h"
 
 #include <cstdint>
 

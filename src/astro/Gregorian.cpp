@@ -1,8 +1,8 @@
 #include "astro/Gregorian.h"
 
-#include "astro/CheckedMath.h"
-#include "astro/IntegerRange.h"
-#include "astro/OrbiclockError.h"
+#include "base/CheckedMath.h"
+#include "base/IntegerRange.h"
+#include "base/OrbiclockError.h"
 
 #include <array>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "astro/LocationOffset.h"
 
-#include "astro/CheckedMath.h"
+#include "base/CheckedMath.h"
 #include "astro/Clock.h"
 #include "astro/SummerTime.h"
 

@@ -1,6 +1,6 @@
 #include "astro/MapProjection.h"
 
-#include "astro/CheckedMath.h"
+#include "base/CheckedMath.h"
 
 namespace orbiclock {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "astro/OrbiclockError.h"
+#include "base/OrbiclockError.h"
 
 #include <cstdint>
 #include <optional>

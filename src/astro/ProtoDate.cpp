@@ -1,8 +1,8 @@
 #include "astro/ProtoDate.h"
 
 #include "astro/AstroErrors.h"
-#include "astro/CheckedMath.h"
-#include "astro/IntegerRange.h"
+#include "base/CheckedMath.h"
+#include "base/IntegerRange.h"
 
 #include <cmath>
 #include <limits>

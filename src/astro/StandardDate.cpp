@@ -1,8 +1,8 @@
 #include "astro/StandardDate.h"
 
-#include "astro/CheckedMath.h"
+#include "base/CheckedMath.h"
 #include "astro/FixedDay.h"
-#include "astro/OrbiclockError.h"
+#include "base/OrbiclockError.h"
 
 namespace orbiclock {
 

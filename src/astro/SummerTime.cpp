@@ -1,6 +1,6 @@
 #include "astro/SummerTime.h"
 
-#include "astro/CheckedMath.h"
+#include "base/CheckedMath.h"
 
 namespace orbiclock {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "astro/AstroErrors.h"
 #include "astro/Gregorian.h"
-#include "astro/IntegerRange.h"
+#include "base/IntegerRange.h"
 #include "astro/Location.h"
 #include "astro/StandardDate.h"
 #include "astro/SunPositionCache.h"

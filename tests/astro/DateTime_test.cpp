@@ -1,5 +1,5 @@
 #include "astro/DateTime.h"
-#include "astro/OrbiclockError.h"
+#include "base/OrbiclockError.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "astro/DateTime.h"
 #include "astro/FixedDay.h"
-#include "astro/OrbiclockError.h"
+#include "base/OrbiclockError.h"
 
 #include <gtest/gtest.h>
 

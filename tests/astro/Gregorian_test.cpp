@@ -1,7 +1,7 @@
 #include "astro/DateTime.h"
 #include "astro/FixedDay.h"
 #include "astro/Gregorian.h"
-#include "astro/OrbiclockError.h"
+#include "base/OrbiclockError.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "astro/Clock.h"
 #include "astro/DateTime.h"
-#include "astro/OrbiclockError.h"
+#include "base/OrbiclockError.h"
 
 #include <gtest/gtest.h>
 

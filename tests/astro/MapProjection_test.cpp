@@ -1,6 +1,6 @@
 #include "astro/MapProjection.h"
 
-#include "astro/OrbiclockError.h"
+#include "base/OrbiclockError.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "astro/Gregorian.h"
-#include "astro/OrbiclockError.h"
+#include "base/OrbiclockError.h"
 #include "astro/StandardDate.h"
 
 #include <gtest/gtest.h>

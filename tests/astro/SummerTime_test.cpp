@@ -1,7 +1,7 @@
 #include "astro/SummerTime.h"
 
 #include "astro/DateTime.h"
-#include "astro/OrbiclockError.h"
+#include "base/OrbiclockError.h"
 
 #include <gtest/gtest.h>
 

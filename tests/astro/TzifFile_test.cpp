@@ -3,7 +3,7 @@
 
 #include "astro/TzifFile.h"
 
-#include "TestTzif.h"
+#include "support/TestTzif.h"
 
 #include <gtest/gtest.h>
 

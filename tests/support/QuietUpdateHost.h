@@ -3,7 +3,7 @@
 // An update host with nothing to show: for tests and benchmarks that run the real pipeline without a
 // window (include "support/QuietUpdateHost.h").
 
-#include "wallpaper/UpdatePipeline.h"
+#include "update/UpdatePipeline.h"
 
 namespace orbiclock::testsupport {
 

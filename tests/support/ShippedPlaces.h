@@ -5,7 +5,7 @@
 // benchmarks (include "support/ShippedPlaces.h").
 
 #include "astro/MapProjection.h"
-#include "locations/LocationRow.h"
+#include "places/LocationRow.h"
 
 #include <filesystem>
 #include <fstream>
