@@ -25,7 +25,7 @@ namespace {
 /// The toolkit's primary screen, unless ORBICLOCK_SCREEN fixes the size (raises when it is malformed).
 ScreenSize primaryScreenSize()
 {
-    if (const char* forced = std::getenv(kScreenVariable))
+    if (const char* forced = std::getenv(kScreenVariable); forced != nullptr && *forced != '\0')
         return monitorFromScreenVariable(forced).logicalSize();
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen == nullptr)

@@ -24,7 +24,7 @@ MonitorSources MonitorSources::system()
 
 MonitorLayout findMonitors(const EnvironmentReader& environment, const MonitorSources& sources)
 {
-    if (const auto forced = environment(kScreenVariable))
+    if (const auto forced = environment(kScreenVariable); forced && !forced->empty())
         return MonitorLayout{{monitorFromScreenVariable(*forced)}, kScreenVariable, {}};
 
     struct Server {

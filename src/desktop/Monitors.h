@@ -40,8 +40,8 @@ struct MonitorLayout {
     const Monitor& primary() const { return monitors.front(); }
 };
 
-/// The monitors, from the first of these that is set: ORBICLOCK_SCREEN (which must be well formed,
-/// else OrbiclockError), WAYLAND_DISPLAY, DISPLAY. A display that cannot be asked gives way to the next;
+/// The monitors, from the first of these that is set and not empty: ORBICLOCK_SCREEN (which must then
+/// be well formed, else OrbiclockError), WAYLAND_DISPLAY, DISPLAY. A display that cannot be asked gives way to the next;
 /// when none answers, one 1920 × 1080 monitor and a notice saying so and why.
 MonitorLayout findMonitors(const EnvironmentReader& environment, const MonitorSources& sources = MonitorSources::system());
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <sstream>
@@ -101,10 +102,14 @@ int xftDpiFromResources(const std::string& resources)
         value = value.substr(first, value.find_last_not_of(kSpace) - first + 1);
         if (value.front() == '+')
             value.remove_prefix(1);
-        int parsed = 0;
+        // A decimal number (no "inf" or "nan"), rounded half up to a whole DPI.
+        if (value.empty() || value.find_first_not_of("0123456789.eE+-") != std::string_view::npos)
+            continue;
+        double parsed = 0.0;
         const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), parsed);
-        if (error == std::errc() && end == value.data() + value.size())
-            dpi = parsed; // the last setting wins, as in the resource database
+        if (error != std::errc() || end != value.data() + value.size() || !(std::fabs(parsed) < 1e6))
+            continue;
+        dpi = static_cast<int>(parsed >= 0.0 ? parsed + 0.5 : parsed - 0.5); // the last setting wins
     }
     return dpi;
 }

@@ -16,8 +16,8 @@ namespace orbiclock {
 std::vector<Monitor> x11Monitors(const std::string& display);
 
 /// The DPI an X resource string sets ("Xft.antialias:\t1\nXft.dpi:\t192\n" gives 192) the way Qt's xcb
-/// platform reads it: a line starting "Xft.dpi:" and a tab, a whole number, the last valid line winning.
-/// 0 when it sets none.
+/// platform reads it: a line starting "Xft.dpi:" and a tab, a decimal number rounded to a whole DPI
+/// (120.5 gives 121), the last valid line winning. 0 when it sets none.
 int xftDpiFromResources(const std::string& resources);
 
 /// A pixel length in logical pixels at `scale`, rounded as Qt rounds a scaled size.

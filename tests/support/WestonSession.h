@@ -1,0 +1,39 @@
+#pragma once
+
+// Test support for the Wayland code: a private headless Weston compositor, stopped when the object goes.
+
+#include <filesystem>
+#include <string>
+#include <sys/types.h>
+
+namespace orbiclock::testing_wayland {
+
+/// How the compositor's one output is set up.
+struct WestonOutput {
+    int width = 1920;   ///< weston's --width/--height: the output's size before scaling
+    int height = 1080;
+    int scale = 1;
+    const char* transform = "normal"; ///< "normal", "rotate-90", "rotate-270", "flipped", …
+};
+
+/// `weston --backend=headless-backend.so --use-pixman` on a socket in a private runtime folder.
+class WestonSession {
+public:
+    explicit WestonSession(const WestonOutput& output);
+    ~WestonSession();
+    WestonSession(const WestonSession&) = delete;
+    WestonSession& operator=(const WestonSession&) = delete;
+
+    /// The compositor's socket as an absolute path (a WAYLAND_DISPLAY value) once it accepts
+    /// connections; empty when it did not start. The reason is then in log().
+    const std::string& display() const noexcept { return m_display; }
+    /// Weston's own log, for failure messages.
+    std::string log() const;
+
+private:
+    std::filesystem::path m_runtimeDir;
+    pid_t m_pid = -1;
+    std::string m_display;
+};
+
+} // namespace orbiclock::testing_wayland
