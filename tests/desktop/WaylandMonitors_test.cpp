@@ -54,6 +54,19 @@ INSTANTIATE_TEST_SUITE_P(
                   Monitor{"headless", 0, 0, 960, 1280, 2.0, 480, 640, true}}),
     [](const auto& row) { return std::string(row.param.name); });
 
+TEST(WaylandMonitors, OutputsComeInTheCompositorsOrderTheFirstPrimaryPlacedInLogicalPixels)
+{
+    const WestonSession parent(WestonOutput{3000, 1500, 1, "normal"}, "desktop-shell.so");
+    ASSERT_FALSE(parent.display().empty()) << "weston did not start:\n" << parent.log();
+    // Two outputs of 1600 x 1200 pixels at scale 2, side by side: the second starts 800 logical pixels in.
+    const WestonSession nested(parent, 2, WestonOutput{800, 600, 2, "normal"});
+    ASSERT_FALSE(nested.display().empty()) << "nested weston did not start:\n" << nested.log();
+    const std::vector<Monitor> monitors = waylandMonitors(nested.display());
+    ASSERT_EQ(monitors.size(), 2u) << nested.log();
+    EXPECT_EQ(monitors[0], (Monitor{"wayland0", 0, 0, 1600, 1200, 2.0, 800, 600, true}));
+    EXPECT_EQ(monitors[1], (Monitor{"wayland1", 800, 0, 1600, 1200, 2.0, 800, 600, false}));
+}
+
 TEST(WaylandMonitors, UnreachableCompositorRaisesNamingIt)
 {
     try {

@@ -43,7 +43,26 @@ bool exited(pid_t pid)
 
 } // namespace
 
-WestonSession::WestonSession(const WestonOutput& output)
+WestonSession::WestonSession(const WestonOutput& output, const char* shell)
+{
+    start("headless-backend.so", shell,
+          {"--width=" + std::to_string(output.width), "--height=" + std::to_string(output.height),
+           "--scale=" + std::to_string(output.scale), std::string("--transform=") + output.transform},
+          {});
+}
+
+WestonSession::WestonSession(const WestonSession& parent, int count, const WestonOutput& output)
+{
+    if (parent.display().empty())
+        return;
+    start("wayland-backend.so", "fullscreen-shell.so",
+          {"--output-count=" + std::to_string(count), "--width=" + std::to_string(output.width),
+           "--height=" + std::to_string(output.height), "--scale=" + std::to_string(output.scale)},
+          parent.display());
+}
+
+void WestonSession::start(const std::string& backend, const char* shell, std::vector<std::string> options,
+                          const std::string& parentDisplay)
 {
     std::string folder = (std::filesystem::temp_directory_path() / "orbiclock-weston.XXXXXX").string();
     if (::mkdtemp(folder.data()) == nullptr)
@@ -51,18 +70,15 @@ WestonSession::WestonSession(const WestonOutput& output)
     m_runtimeDir = folder; // mode 0700, as a runtime folder must be
 
     std::vector<std::string> arguments = {"weston",
-                                          "--backend=headless-backend.so",
+                                          "--backend=" + backend,
                                           "--use-pixman",
                                           "--no-config",
-                                          "--shell=fullscreen-shell.so",
+                                          std::string("--shell=") + shell,
                                           "--idle-time=0",
                                           std::string("--socket=") + kSocketName,
-                                          "--log=" + (m_runtimeDir / "weston.log").string(),
-                                          "--width=" + std::to_string(output.width),
-                                          "--height=" + std::to_string(output.height),
-                                          "--scale=" + std::to_string(output.scale),
-                                          std::string("--transform=") + output.transform};
-    // The compositor's environment: ours without any display (it would nest in one) and with its own
+                                          "--log=" + (m_runtimeDir / "weston.log").string()};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    // The compositor's environment: ours without any display but the parent's, and with its own
     // runtime folder.
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
@@ -72,6 +88,8 @@ WestonSession::WestonSession(const WestonOutput& output)
             environment.emplace_back(text);
     }
     environment.push_back("XDG_RUNTIME_DIR=" + m_runtimeDir.string());
+    if (!parentDisplay.empty())
+        environment.push_back("WAYLAND_DISPLAY=" + parentDisplay);
     std::vector<char*> argv;
     for (std::string& a : arguments)
         argv.push_back(a.data());

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 #include <sys/types.h>
 
 namespace orbiclock::testing_wayland {
@@ -16,10 +17,15 @@ struct WestonOutput {
     const char* transform = "normal"; ///< "normal", "rotate-90", "rotate-270", "flipped", …
 };
 
-/// `weston --backend=headless-backend.so --use-pixman` on a socket in a private runtime folder.
+/// Weston on a socket in a private runtime folder, with the pixman renderer and no clients of its own.
 class WestonSession {
 public:
-    explicit WestonSession(const WestonOutput& output);
+    /// `weston --backend=headless-backend.so` with one output. The shell: the default one needs no
+    /// clients; a compositor that is to hold a nested one takes "desktop-shell.so", whose windows it needs.
+    explicit WestonSession(const WestonOutput& output, const char* shell = "fullscreen-shell.so");
+    /// A compositor nested in `parent` (`--backend=wayland-backend.so`) with `count` outputs of `output`'s
+    /// size and scale, which it lays out side by side from left to right.
+    WestonSession(const WestonSession& parent, int count, const WestonOutput& output);
     ~WestonSession();
     WestonSession(const WestonSession&) = delete;
     WestonSession& operator=(const WestonSession&) = delete;
@@ -31,6 +37,9 @@ public:
     std::string log() const;
 
 private:
+    void start(const std::string& backend, const char* shell, std::vector<std::string> options,
+               const std::string& parentDisplay);
+
     std::filesystem::path m_runtimeDir;
     pid_t m_pid = -1;
     std::string m_display;
