@@ -142,10 +142,8 @@ std::vector<Monitor> x11Monitors(const std::string& display)
         monitors.push_back(scaledMonitor("screen", 0, 0, screen->width_in_pixels, screen->height_in_pixels, scale, true));
     // The primary first, the rest in the server's order: the toolkit's screen list.
     std::stable_partition(monitors.begin(), monitors.end(), [](const Monitor& m) { return m.primary; });
-    if (!monitors.front().primary)
-        monitors.front().primary = true;
-    for (std::size_t i = 1; i < monitors.size(); ++i)
-        monitors[i].primary = false;
+    for (std::size_t i = 0; i < monitors.size(); ++i)
+        monitors[i].primary = i == 0;
     return monitors;
 }
 
