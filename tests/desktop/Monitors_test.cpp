@@ -3,6 +3,7 @@
 #include "base/OrbiclockError.h"
 #include "desktop/ScreenVariable.h"
 #include "desktop/X11Monitors.h"
+#include "support/MonitorPrinter.h"
 
 #include <gtest/gtest.h>
 
@@ -10,13 +11,6 @@
 #include <ostream>
 
 namespace orbiclock {
-
-void PrintTo(const Monitor& m, std::ostream* out)
-{
-    *out << '"' << m.name << "\" " << m.widthPx << 'x' << m.heightPx << '+' << m.x << '+' << m.y << " scale " << m.scale
-         << " logical " << m.logicalWidth << 'x' << m.logicalHeight << (m.primary ? " primary" : "");
-}
-
 namespace {
 
 struct GoodScreenRow {

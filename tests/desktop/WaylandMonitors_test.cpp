@@ -3,6 +3,7 @@
 #include "desktop/WaylandMonitors.h"
 
 #include "base/OrbiclockError.h"
+#include "support/MonitorPrinter.h"
 #include "support/WestonSession.h"
 
 #include <gtest/gtest.h>
@@ -10,13 +11,6 @@
 #include <ostream>
 
 namespace orbiclock {
-
-void PrintTo(const Monitor& m, std::ostream* out)
-{
-    *out << '"' << m.name << "\" " << m.widthPx << 'x' << m.heightPx << '+' << m.x << '+' << m.y << " scale " << m.scale
-         << " logical " << m.logicalWidth << 'x' << m.logicalHeight << (m.primary ? " primary" : "");
-}
-
 namespace {
 
 using testing_wayland::WestonOutput;

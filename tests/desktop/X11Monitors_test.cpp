@@ -4,6 +4,7 @@
 #include "desktop/X11Monitors.h"
 
 #include "base/OrbiclockError.h"
+#include "support/MonitorPrinter.h"
 #include "support/X11Session.h"
 
 #include <QGuiApplication>
@@ -19,13 +20,6 @@
 #include <ostream>
 
 namespace orbiclock {
-
-void PrintTo(const Monitor& m, std::ostream* out)
-{
-    *out << '"' << m.name << "\" " << m.widthPx << 'x' << m.heightPx << '+' << m.x << '+' << m.y << " scale " << m.scale
-         << " logical " << m.logicalWidth << 'x' << m.logicalHeight << (m.primary ? " primary" : "");
-}
-
 namespace {
 
 struct Disconnect {
