@@ -1,9 +1,9 @@
 // The settings program: the main window of Orbiclock, started by the Orbiclock executable for the
-// interactive mode. It also runs a command-line mode where only the toolkit knows the screen size
-// (Wayland, no display at all, scaled screens); the mode itself runs as in the executable.
+// interactive mode. It only opens windows: the command-line modes are the Orbiclock executable's.
 
 #include "controller/AppPaths.h"
 #include "controller/CommandLineModes.h"
+#include "desktop/ScreenVariable.h"
 #include "controller/CrashReporter.h"
 #include "windows/NewMsgDlg.h"
 #include "windows/OrbiclockApplication.h"
@@ -22,11 +22,11 @@
 namespace orbiclock {
 namespace {
 
+/// The toolkit's primary screen, unless ORBICLOCK_SCREEN fixes the size (raises when it is malformed).
 ScreenSize primaryScreenSize()
 {
-    if (const char* forced = std::getenv("ORBICLOCK_SCREEN"))
-        if (auto size = parseScreenSize(forced))
-            return *size;
+    if (const char* forced = std::getenv(kScreenVariable); forced != nullptr && *forced != '\0')
+        return monitorFromScreenVariable(forced).logicalSize();
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen == nullptr)
         return {0, 0};
@@ -44,10 +44,15 @@ int askUpdateQuestion(QWidget* window)
 
 int run(int argc, char** argv)
 {
-    chooseHeadlessPlatformIfNeeded();
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     const RunMode mode = runModeFromArguments(arguments);
-    const bool interactive = mode == RunMode::Interactive;
+    if (mode == RunMode::AutoUpdate || mode == RunMode::FirstRun || mode == RunMode::Remove) {
+        // Refused before the toolkit starts: a scheduled job must not wait on a window nobody sees.
+        std::fprintf(stderr, "orbiclock-settings: %s is a mode of Orbiclock; run: Orbiclock %s\n",
+                     arguments.front().c_str(), arguments.front().c_str());
+        return 1;
+    }
+    chooseHeadlessPlatformIfNeeded();
     // Settings, help, reports and data belong to the Orbiclock executable beside this program.
     const std::filesystem::path exe = executablePath().parent_path() / "Orbiclock";
 
@@ -57,19 +62,15 @@ int run(int argc, char** argv)
 
     CrashReporter reporter(std::filesystem::path(exe).replace_extension(".log"), ORBICLOCK_VERSION,
                            runModeName(mode));
-    const auto reportError = [&reporter, interactive](std::exception_ptr error) {
+    const auto reportError = [&reporter](std::exception_ptr error) {
         const std::string report = reporter.report(error);
-        if (interactive)
-            QMessageBox::critical(nullptr, QStringLiteral("Orbiclock"), QString::fromStdString(report));
+        QMessageBox::critical(nullptr, QStringLiteral("Orbiclock"), QString::fromStdString(report));
     };
     app.setErrorHandler(reportError);
 
     const SystemClock clock{};
     MainWindowServices services = baseServices(exe, clock, primaryScreenSize);
     services.reportError = reportError;
-    if (!interactive) {
-        return runCommandLineMode(CommandLineRun{mode, reportError, terminalStatusEcho()}, std::move(services));
-    }
     services.editPlace = [appDir = exe.parent_path()](QWidget* parent, const LocationRow& row) {
         return TfmLocationProperties::editPlace(appDir, parent, row);
     };

@@ -1,15 +1,15 @@
 // Orbiclock: the world-clock map on the desktop. Without an argument the settings window opens (the
 // settings program, which needs the user interface toolkit); with one, one operation runs here, on
-// plain libraries only, so that the scheduled updates start in a few milliseconds. Where only the
-// toolkit can tell the screen size, the settings program runs the operation instead.
+// plain libraries only, so that the scheduled updates start in a few milliseconds and print nothing
+// of the toolkit's. The page is built for the primary monitor, asked of the display server directly.
 
 #include "controller/AppPaths.h"
 #include "controller/CommandLineModes.h"
-#include "controller/CommandLineScreen.h"
 #include "controller/CrashReporter.h"
 #include "controller/RunMode.h"
 #include "controller/SettingsProgramLauncher.h"
 #include "astro/Clock.h"
+#include "desktop/Monitors.h"
 
 #include <cstdio>
 #include <exception>
@@ -24,17 +24,27 @@ int run(int argc, char** argv)
     const std::filesystem::path exe = executablePath();
     if (mode == RunMode::Interactive)
         execSettingsProgram(exe, argv); // returns only by raising
-    const std::optional<ScreenSize> screen = commandLineScreenSize(processEnvironment);
-    if (!screen)
-        execSettingsProgram(exe, argv);
 
     CrashReporter reporter(std::filesystem::path(exe).replace_extension(".log"), ORBICLOCK_VERSION,
                            runModeName(mode));
     const auto reportError = [&reporter](std::exception_ptr error) { reporter.report(error); };
 
+    MonitorLayout monitors;
+    try {
+        monitors = findMonitors(processEnvironment);
+    } catch (...) {
+        // A malformed ORBICLOCK_SCREEN: reported like a failed update, before anything is written.
+        const auto error = std::current_exception();
+        reportError(error);
+        std::fprintf(stderr, "Orbiclock: %s\n", CrashReporter::messageOf(error).c_str());
+        return 1;
+    }
+    if (!monitors.notice.empty())
+        std::fprintf(stderr, "Orbiclock: %s\n", monitors.notice.c_str());
+
     const SystemClock clock{};
     return runCommandLineMode(CommandLineRun{mode, reportError, terminalStatusEcho()},
-                              baseServices(exe, clock, [size = *screen] { return size; }));
+                              baseServices(exe, clock, [size = monitors.primary().logicalSize()] { return size; }));
 }
 
 } // namespace

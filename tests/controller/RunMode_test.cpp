@@ -1,4 +1,3 @@
-#include "controller/AppPaths.h"
 #include "controller/RunMode.h"
 
 #include <gtest/gtest.h>
@@ -33,14 +32,6 @@ TEST(RunMode, FirstArgumentLowerCasedMustEqualAKeyword)
     };
     for (const auto& c : cases)
         EXPECT_EQ(runModeFromArguments(c.arguments), c.expected) << c.name;
-}
-
-TEST(ScreenSizeOverride, ParsesWidthByHeightOnly)
-{
-    EXPECT_EQ(parseScreenSize("1920x1080"), (ScreenSize{1920, 1080}));
-    EXPECT_EQ(parseScreenSize("640X480"), (ScreenSize{640, 480}));
-    for (const char* bad : {"", "1920", "x1080", "1920x", "1920x1080x2", "-5x10", "0x0", "axb", "1920 x 1080"})
-        EXPECT_EQ(parseScreenSize(bad), std::nullopt) << '"' << bad << '"';
 }
 
 } // namespace

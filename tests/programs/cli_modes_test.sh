@@ -18,7 +18,7 @@ fresh_app() {
         "$work/app/opt/"*_background_dots.gif "$work/app/opt/"*_background_solid.gif
 }
 
-# No display: the program picks the offscreen platform itself; the desktop state goes to a fresh folder.
+# No display (the size comes from ORBICLOCK_SCREEN); the desktop state goes to a fresh folder.
 export -n DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM 2>/dev/null
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" ORBICLOCK_SCREEN=1920x1080
@@ -92,20 +92,46 @@ grep -q 'Cannot perform this operation on a closed dataset' "$work/err" || fail 
 ldd "$work/app/Orbiclock" | grep -q 'libQt6' && fail "Orbiclock links the toolkit: $(ldd "$work/app/Orbiclock" | grep libQt6)"
 ldd "$work/app/orbiclock-settings" | grep -q 'libQt6Widgets' || fail "orbiclock-settings does not link Qt Widgets"
 
-# 8. Where only the toolkit knows the screen (no display, no ORBICLOCK_SCREEN), the settings program runs
-#    the mode on its offscreen screen: the same files, the same report file, the same failure output.
+# 8. No display and no ORBICLOCK_SCREEN: one line says so and the page is built for 1920 x 1080 (the
+#    background centred: 160 px from the left, 60 px above the top), with no toolkit message at all.
 fresh_app
-env -u ORBICLOCK_SCREEN "$work/app/Orbiclock" -autoupdate 2>"$work/err" || fail "-autoupdate through the settings program exited $?: $(cat "$work/err")"
-[ -s "$work/app/Orbiclock.html" ] || fail "no page after -autoupdate through the settings program"
-[ "$(wc -l <"$work/app/riseset.txt")" -eq 1049 ] || fail "no sun table after -autoupdate through the settings program"
-grep -q '^MaxNumLocs=' "$work/app/Orbiclock.ini" || fail "settings program: settings not written next to Orbiclock"
-# The offscreen screen is 800 x 600: its background's overlays show whose screen size was used.
-[ -s "$work/app/opt/800_background_dots.gif" ] || fail "the settings program did not use the toolkit's screen"
-rm "$work/app/Orbiclock_TEMPLATE.html"
-env -u ORBICLOCK_SCREEN "$work/app/Orbiclock" -autoupdate 2>"$work/err"; rc=$?
-[ $rc -eq 1 ] || fail "settings program, missing template: exit code $rc, expected 1"
-grep -q 'Orbiclock: Cannot open file ".*Orbiclock_TEMPLATE.html"' "$work/err" || fail "settings program, missing template: stderr was: $(cat "$work/err")"
-grep -q 'Message: Cannot open file' "$work/app/Orbiclock.log" || fail "settings program: no report in Orbiclock.log"
+env -u ORBICLOCK_SCREEN "$work/app/Orbiclock" -autoupdate 2>"$work/err" || fail "-autoupdate without a display exited $?: $(cat "$work/err")"
+[ "$(cat "$work/err")" = "Orbiclock: no display; building for 1920 x 1080" ] || fail "no display: stderr was: $(cat "$work/err")"
+grep -q '#bglayer {position:relative; left:160px; top:-60px; width:1600px; height:1200px' "$work/app/Orbiclock.html" \
+  || fail "no display: the page is not built for 1920 x 1080"
+[ -s "$work/app/opt/1600_background_dots.gif" ] && [ -s "$work/app/opt/1600_background_solid.gif" ] \
+  || fail "no display: overlays for the 1920-wide screen missing: $(ls "$work/app/opt")"
+# A display that cannot be reached is named in the same one line. (The wallpaper cannot be shown on
+# it either, so only the page is looked at.)
+fresh_app
+env -u ORBICLOCK_SCREEN DISPLAY=:987 "$work/app/Orbiclock" -autoupdate 2>"$work/err"
+[ "$(head -n 1 "$work/err")" = 'Orbiclock: no display (Cannot connect to the X server ":987"); building for 1920 x 1080' ] \
+  || fail "dead display: stderr was: $(cat "$work/err")"
+grep -q '#bglayer {position:relative; left:160px; top:-60px;' "$work/app/Orbiclock.html" \
+  || fail "dead display: the page is not built for 1920 x 1080"
+
+# 8b. A malformed ORBICLOCK_SCREEN: exit 1, one line naming the variable and its form, the same line in
+#     the report file, nothing written.
+for value in junk 0x0 1920x x1080 -5x10 99999x1 32768x100 " 1920x1080" "1920x1080 " 1920x1080px screen1920x1080 1920x1080x2; do
+  fresh_app
+  ORBICLOCK_SCREEN=$value "$work/app/Orbiclock" -autoupdate 2>"$work/err"; rc=$?
+  expected="Orbiclock: ORBICLOCK_SCREEN=\"$value\" is not a screen size: use WIDTHxHEIGHT, each 1 to 32767"
+  [ $rc -eq 1 ] || fail "ORBICLOCK_SCREEN='$value': exit code $rc, expected 1"
+  [ "$(cat "$work/err")" = "$expected" ] || fail "ORBICLOCK_SCREEN='$value': stderr was: $(cat "$work/err")"
+  grep -qF "Message: ${expected#Orbiclock: }" "$work/app/Orbiclock.log" 2>/dev/null \
+    || fail "ORBICLOCK_SCREEN='$value': no report in Orbiclock.log"
+  [ -e "$work/app/Orbiclock.html" ] && fail "ORBICLOCK_SCREEN='$value': a page was written"
+  [ -e "$work/app/riseset.txt" ] && fail "ORBICLOCK_SCREEN='$value': a sun table was written"
+  [ -e "$work/app/Orbiclock.ini" ] && fail "ORBICLOCK_SCREEN='$value': the settings were written"
+done
+
+# 8c. The settings program only opens windows: a mode argument is refused before anything runs.
+fresh_app
+"$work/app/orbiclock-settings" -autoupdate 2>"$work/err"; rc=$?
+[ $rc -eq 1 ] || fail "orbiclock-settings -autoupdate: exit code $rc, expected 1"
+grep -q 'run: Orbiclock -autoupdate' "$work/err" || fail "orbiclock-settings -autoupdate: stderr was: $(cat "$work/err")"
+[ -e "$work/app/Orbiclock.html" ] && fail "orbiclock-settings -autoupdate built a page"
+[ -e "$work/app/riseset.txt" ] && fail "orbiclock-settings -autoupdate wrote a sun table"
 
 # 9. Without the settings program the window cannot open: a clear message and exit 1, nothing written.
 fresh_app
