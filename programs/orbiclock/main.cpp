@@ -11,6 +11,7 @@
 #include "controller/SettingsProgramLauncher.h"
 #include "astro/Clock.h"
 
+#include <clocale>
 #include <cstdio>
 #include <exception>
 
@@ -27,6 +28,10 @@ int run(int argc, char** argv)
     const std::optional<ScreenSize> screen = commandLineScreenSize(processEnvironment);
     if (!screen)
         execSettingsProgram(exe, argv);
+    // The sun table takes the user's decimal separator, as in the settings program, whose toolkit sets the
+    // user's locale; everything else written here formats its numbers without the locale. Taken after the
+    // screen query, whose X resources are in C notation.
+    std::setlocale(LC_NUMERIC, "");
 
     CrashReporter reporter(std::filesystem::path(exe).replace_extension(".log"), ORBICLOCK_VERSION,
                            runModeName(mode));
