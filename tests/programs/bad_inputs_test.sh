@@ -184,6 +184,14 @@ fresh_app
 mkdir "$app/riseset.txt"
 expect_failure "sun table is a folder" -autoupdate '^Orbiclock: Cannot create file ".*/riseset\.txt"\. .*$'
 
+# An overlay's place taken by a folder: the page is already saved at that step (and may be new); the
+# wallpaper is not installed, so the desktop state is not written.
+fresh_app
+mkdir "$app/opt/1600_background_dots.gif"
+expect_failure "overlay is a folder" -autoupdate '^Orbiclock: Cannot create file ".*/opt/1600_background_dots\.gif"\. Is a directory$' \
+  "${at_places[@]}" "./Orbiclock.html" "./opt/1600_background_solid.gif"
+[ -z "$(ls -A "$work/config")" ] || fail "overlay is a folder: the desktop state was written"
+
 # ---- The desktop state folder -------------------------------------------------------------------------
 fresh_app
 rm -r "$work/config" && printf 'not a folder\n' >"$work/config"
