@@ -167,6 +167,14 @@ fresh_app
 printf '  \r\n\t\n\n   ' >"$app/Orbiclock_TEMPLATE.html"
 expect_failure "blank template" -autoupdate '^Orbiclock: The page template ".*/Orbiclock_TEMPLATE\.html" is empty$'
 
+# The same through the settings program, which runs the mode where only its toolkit knows the screen.
+fresh_app
+printf '\n' >"$app/Orbiclock_TEMPLATE.html"
+unset ORBICLOCK_SCREEN
+expect_failure "blank template, settings program" -autoupdate \
+  '^Orbiclock: The page template ".*/Orbiclock_TEMPLATE\.html" is empty$'
+export ORBICLOCK_SCREEN=1920x1080
+
 fresh_app
 rm "$app/Orbiclock_TEMPLATE.html"
 expect_failure "missing template" -autoupdate '^Orbiclock: Cannot open file ".*/Orbiclock_TEMPLATE\.html"\. No such file or directory$'
