@@ -11,6 +11,7 @@
 #include "astro/Clock.h"
 #include "desktop/Monitors.h"
 
+#include <clocale>
 #include <cstdio>
 #include <exception>
 
@@ -41,6 +42,11 @@ int run(int argc, char** argv)
     }
     if (!monitors.notice.empty())
         std::fprintf(stderr, "Orbiclock: %s\n", monitors.notice.c_str());
+
+    // The sun table takes the user's decimal separator, as in the settings program, whose toolkit sets the
+    // user's locale; everything else written here formats its numbers without the locale. Taken after the
+    // monitors are known, whose X resources are in C notation.
+    std::setlocale(LC_NUMERIC, "");
 
     const SystemClock clock{};
     return runCommandLineMode(CommandLineRun{mode, reportError, terminalStatusEcho()},

@@ -1,5 +1,6 @@
 #include "astro/DateTime.h"
 
+#include "base/CheckedMath.h"
 #include "base/OrbiclockError.h"
 
 #include <cmath>
@@ -26,7 +27,7 @@ long long checkedDay(DateTime value)
 {
     const long double t = std::trunc(static_cast<long double>(value));
     if (!(t >= kMinDateTimeDay && t <= kMaxDateTimeDay))
-        throw RangeError("Invalid date-time value: " + std::to_string(value));
+        throw RangeError("Invalid date-time value: " + messageNumber(value));
     return static_cast<long long>(t);
 }
 
@@ -58,6 +59,12 @@ DateTime encodeTime(int hour, int minute, int second, int millisecond)
         throw RangeError("Invalid time");
     const long long ms = ((hour * 60LL + minute) * 60 + second) * 1000 + millisecond;
     return static_cast<DateTime>(static_cast<long double>(ms) / 86400000.0L);
+}
+
+DateTime combineDateTime(DateTime date, DateTime time) noexcept
+{
+    const long double day = date;
+    return static_cast<DateTime>(day < 0 ? day - static_cast<long double>(time) : day + static_cast<long double>(time));
 }
 
 CivilDate decodeDate(DateTime value)

@@ -7,6 +7,8 @@ namespace orbiclock {
 
 /// The platform's date-time value: days since 30 December 1899 (day 0), the time of day as the
 /// fraction. Valid dates run from 1 January 1 to 31 December 9999 of the proleptic Gregorian calendar.
+/// The day is the whole part cut toward zero, and before day 0 the time counts away from zero too:
+/// -1.25 is 29 December 1899, 06:00 (combineDateTime builds such values).
 /// Example: 36526.5 is 1 January 2000, 12:00.
 using DateTime = double;
 
@@ -37,6 +39,11 @@ DateTime encodeDate(int year, int month, int day);
 
 /// The fraction of a day for a time of day. Raises RangeError outside 00:00:00.000 … 23:59:59.999.
 DateTime encodeTime(int hour, int minute, int second, int millisecond);
+
+/// The date-time value of a day (encodeDate) at a time of day (encodeTime). Before 30 December 1899 the
+/// time is taken off, not added: a plain sum would fall into the next day's whole part, which is the
+/// day every reader takes (15 June 1850, 12:00 is -18096.5, not -18095.5).
+DateTime combineDateTime(DateTime date, DateTime time) noexcept;
 
 /// The day of a date-time value (its whole part, cut toward zero). Raises RangeError outside years 1 to 9999.
 CivilDate decodeDate(DateTime value);

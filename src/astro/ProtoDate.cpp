@@ -75,11 +75,11 @@ std::int64_t TProtoDate::Floor(long double x)
 {
     const long double whole = std::trunc(x);
     if (!(whole >= -kInt64Bound && whole < kInt64Bound))
-        throw RangeError("Value out of range: " + std::to_string(x));
+        throw RangeError("Value out of range: " + messageNumber(x));
     auto result = static_cast<std::int64_t>(whole);
     if (x - whole < 0) {
         if (result == std::numeric_limits<std::int64_t>::min())
-            throw RangeError("Value out of range: " + std::to_string(x));
+            throw RangeError("Value out of range: " + messageNumber(x));
         --result;
     }
     return result;

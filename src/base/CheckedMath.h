@@ -2,6 +2,7 @@
 
 #include "base/OrbiclockError.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -9,12 +10,20 @@
 
 namespace orbiclock {
 
+/// A number in an error message, with a decimal point whatever the locale's separator: "1e+20", "-3.5".
+inline std::string messageNumber(long double x)
+{
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof text, static_cast<double>(x));
+    return std::string(text, result.ptr);
+}
+
 /// Trunc: the integer part of x, cut toward zero. Raises RangeError outside 32 bits (or for NaN).
 inline std::int32_t truncToInt32(long double x)
 {
     const long double t = std::trunc(x);
     if (!(t >= std::numeric_limits<std::int32_t>::min() && t <= std::numeric_limits<std::int32_t>::max()))
-        throw RangeError("Value out of range: " + std::to_string(static_cast<double>(x)));
+        throw RangeError("Value out of range: " + messageNumber(x));
     return static_cast<std::int32_t>(t);
 }
 

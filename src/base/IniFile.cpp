@@ -1,9 +1,10 @@
 #include "base/IniFile.h"
 
+#include "base/AtomicFile.h"
 #include "base/OrbiclockError.h"
 #include "base/TextFiles.h"
 
-#include <fstream>
+#include <string_view>
 #include <vector>
 
 namespace orbiclock {
@@ -30,18 +31,49 @@ bool equalsIgnoringCase(const std::string& a, const std::string& b) noexcept
     return true;
 }
 
-std::vector<std::string> readLines(const std::filesystem::path& file, bool& exists)
-{
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+/// The file's lines as written by any editor: CR LF, LF or a lone CR ends a line, and a UTF-8
+/// byte-order mark before the first line is kept aside, so the first line is read as what it says.
+struct IniText {
+    bool byteOrderMark = false;
     std::vector<std::string> lines;
-    std::ifstream in(file, std::ios::binary);
-    exists = static_cast<bool>(in);
-    std::string line;
-    while (exists && std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
+};
+
+IniText parseIniText(std::string_view text)
+{
+    IniText parsed;
+    if (text.starts_with(kByteOrderMark)) {
+        parsed.byteOrderMark = true;
+        text.remove_prefix(kByteOrderMark.size());
     }
-    return lines;
+    while (!text.empty()) {
+        const std::size_t end = text.find_first_of("\r\n");
+        parsed.lines.emplace_back(text.substr(0, end));
+        if (end == std::string_view::npos)
+            break;
+        const std::size_t next = text.compare(end, 2, "\r\n") == 0 ? end + 2 : end + 1;
+        text.remove_prefix(next);
+    }
+    return parsed;
+}
+
+/// The text written back: the mark again when the file had one, every line ended by CR LF.
+std::string serialiseIniText(const IniText& ini)
+{
+    std::string text = ini.byteOrderMark ? std::string(kByteOrderMark) : std::string();
+    for (const auto& line : ini.lines)
+        text += line + "\r\n";
+    return text;
+}
+
+IniText readIniText(const std::filesystem::path& file, bool& exists)
+{
+    std::string text;
+    exists = readFileContents(file, text) == 0; // a file that cannot be read counts as missing
+    if (!exists)
+        return {};
+    return parseIniText(text);
 }
 
 // "[name]" gives "name"; anything else nothing.
@@ -111,7 +143,7 @@ std::optional<std::int32_t> parseIniInteger(const std::string& raw) noexcept
 std::optional<std::string> IniFile::readString(const std::string& section, const std::string& key) const
 {
     bool exists = false;
-    const auto lines = readLines(m_file, exists);
+    const auto lines = readIniText(m_file, exists).lines;
     bool inSection = false;
     for (const auto& line : lines) {
         if (const auto name = sectionName(line)) {
@@ -141,7 +173,8 @@ void IniFile::writeInteger(const std::string& section, const std::string& key, s
 void IniFile::writeString(const std::string& section, const std::string& key, const std::string& value) const
 {
     bool exists = false;
-    auto lines = readLines(m_file, exists);
+    IniText ini = readIniText(m_file, exists);
+    auto& lines = ini.lines;
     const std::vector<std::string> before = lines;
     const std::string entry = key + "=" + value;
 
@@ -178,9 +211,7 @@ void IniFile::writeString(const std::string& section, const std::string& key, co
     // The entry is there already as it would be written: the file stays as it is.
     if (exists && lines == before)
         return;
-    std::string text;
-    for (const auto& line : lines)
-        text += line + "\r\n";
+    const std::string text = serialiseIniText(ini);
     try {
         writeFileAtomically(m_file, text);
     } catch (const FileError&) {

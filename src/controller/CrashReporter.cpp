@@ -46,13 +46,31 @@ std::string timestamp()
     return buf;
 }
 
+/// The message as one line, for the one line on stderr and the report's "Message:" line alike: each line
+/// break (CR LF, LF or CR) becomes one space.
+std::string oneLine(const std::string& text)
+{
+    std::string line;
+    line.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r' && text[i] != '\n') {
+            line += text[i];
+            continue;
+        }
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
+        line += ' ';
+    }
+    return line;
+}
+
 void describe(std::exception_ptr error, std::string& type, std::string& message)
 {
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
         type = demangle(typeid(e).name());
-        message = e.what();
+        message = oneLine(e.what());
     } catch (...) {
         const std::type_info* t = abi::__cxa_current_exception_type();
         type = t ? demangle(t->name()) : "unknown";

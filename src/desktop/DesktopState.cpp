@@ -1,9 +1,13 @@
 #include "desktop/DesktopState.h"
 
 #include "base/AtomicFile.h"
+#include "update/DesktopInstallation.h"
+
+#include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
+#include <system_error>
 
 namespace orbiclock {
 
@@ -63,7 +67,52 @@ bool parseColor(std::string_view text, std::uint32_t& color)
     return true;
 }
 
+std::string quotedPath(const std::filesystem::path& path)
+{
+    return "\"" + path.string() + "\"";
+}
+
+/// The system's reason in lower case, to follow a colon: "permission denied".
+std::string lowerReason(int error)
+{
+    std::string text = errnoText(error);
+    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
+        text[0] = static_cast<char>(text[0] - 'A' + 'a');
+    return text;
+}
+
+/// The nearest part of `folder` that exists but is no folder, which is what stops the folder from being
+/// made (XDG_CONFIG_HOME naming a file); empty when there is none.
+std::filesystem::path fileInTheWay(const std::filesystem::path& folder)
+{
+    for (std::filesystem::path part = folder; !part.empty() && part != part.root_path(); part = part.parent_path()) {
+        std::error_code error;
+        const std::filesystem::file_status status = std::filesystem::status(part, error);
+        if (std::filesystem::exists(status))
+            return std::filesystem::is_directory(status) ? std::filesystem::path() : part;
+    }
+    return {};
+}
+
 } // namespace
+
+void prepareDesktopStateFolder(const std::filesystem::path& file)
+{
+    const std::filesystem::path folder = file.parent_path();
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) {
+        const std::filesystem::path blocker = fileInTheWay(folder);
+        const int code = blocker.empty() ? error.value() : ENOTDIR;
+        throw SystemError(code, "The desktop state folder " + quotedPath(folder) + " cannot be created: " +
+                                    (blocker.empty() ? lowerReason(code) : quotedPath(blocker) + " is not a folder"));
+    }
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+        const int code = errno;
+        throw SystemError(code, "The desktop state folder " + quotedPath(folder) + " is not writable: " +
+                                    lowerReason(code));
+    }
+}
 
 std::string formatDesktopState(const DesktopState& state)
 {
@@ -111,11 +160,14 @@ int loadDesktopState(const std::filesystem::path& file, const DesktopState& defa
     const int result = readFileContents(file, text);
     if (result == 0)
         state = parseDesktopState(text, defaults);
-    return result;
+    // Where a part of the folder is no folder, no state file can be there: the state is the defaults,
+    // and saving says what is in the way.
+    return result == ENOTDIR ? ENOENT : result;
 }
 
-int saveDesktopState(const std::filesystem::path& file, const DesktopState& state) noexcept
+int saveDesktopState(const std::filesystem::path& file, const DesktopState& state)
 {
+    prepareDesktopStateFolder(file);
     try {
         return replaceFileContents(file, formatDesktopState(state));
     } catch (const std::bad_alloc&) {

@@ -24,10 +24,17 @@ std::string formatDesktopState(const DesktopState& state);
 DesktopState parseDesktopState(std::string_view text, const DesktopState& defaults);
 
 /// Loads the state file into `state`, starting from `defaults`. Returns 0, or the errno of the read;
-/// a missing file (ENOENT) leaves `state` at the defaults.
+/// a missing file (ENOENT, also where a part of its folder is a file) leaves `state` at the defaults.
 int loadDesktopState(const std::filesystem::path& file, const DesktopState& defaults, DesktopState& state);
 
-/// Saves `state` to the file through a temporary file. Returns 0 or the errno of the failure.
-int saveDesktopState(const std::filesystem::path& file, const DesktopState& state) noexcept;
+/// Creates the state file's folder when it is missing. Raises SystemError with the system's error code and
+/// one line naming the folder and the cause when it cannot be created ("The desktop state folder "…"
+/// cannot be created: "…/config" is not a folder") or takes no new file ("… is not writable: permission
+/// denied").
+void prepareDesktopStateFolder(const std::filesystem::path& file);
+
+/// Saves `state` to the file through a temporary file, after prepareDesktopStateFolder (whose error it
+/// raises). Returns 0 or the errno of the failure.
+int saveDesktopState(const std::filesystem::path& file, const DesktopState& state);
 
 } // namespace orbiclock

@@ -1,11 +1,15 @@
 #include "places/LocationStore.h"
 
 #include "base/OrbiclockError.h"
+#include "base/TextFiles.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -18,6 +22,9 @@ namespace orbiclock {
 namespace {
 
 constexpr const char* kClosedDataset = "Cannot perform this operation on a closed dataset";
+constexpr const char* kCannotOpen = "The location table cannot be opened";
+constexpr const char* kCannotRead = "The location table cannot be read";
+constexpr const char* kCannotSave = "The place cannot be saved";
 
 // Another program (the settings window, a second -autoupdate) may hold the write lock for a moment.
 constexpr int kBusyTimeoutMs = 5000;
@@ -42,31 +49,105 @@ struct StatementFinalizer {
 using Database = std::unique_ptr<sqlite3, DatabaseCloser>;
 using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
-[[noreturn]] void throwEngineError(const std::string& what, sqlite3* db)
+/// The system's reason for an errno value, short and in lower case: "no such file", "permission denied".
+std::string systemReason(int error)
 {
-    throw OrbiclockError(what + ": " + (db != nullptr ? sqlite3_errmsg(db) : "out of memory"));
+    switch (error) {
+    case ENOENT:
+        return "no such file";
+    case ENOTDIR:
+        return "a part of the path is not a folder";
+    case EACCES:
+    case EPERM:
+        return "permission denied";
+    default:
+        break;
+    }
+    std::string text = systemErrorText(error);
+    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
+        text[0] = static_cast<char>(text[0] - 'A' + 'a');
+    return text;
+}
+
+/// Why the engine failed, in words a user can act on; the engine's own text where it says it best.
+std::string engineReason(sqlite3* db, int rc)
+{
+    switch (rc & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return "locked by another program";
+    case SQLITE_NOTADB:
+        return "not a database";
+    case SQLITE_CORRUPT:
+        return "the database is damaged";
+    case SQLITE_NOMEM:
+        return "out of memory";
+    case SQLITE_CANTOPEN:
+    case SQLITE_IOERR:
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+        if (const int error = db != nullptr ? sqlite3_system_errno(db) : 0; error != 0)
+            return systemReason(error);
+        break;
+    default:
+        break;
+    }
+    return db != nullptr ? sqlite3_errmsg(db) : "out of memory";
+}
+
+/// A failure that names the database file and its cause: "<what>: <file>: <reason>".
+class EngineFailure : public OrbiclockError {
+public:
+    EngineFailure(const std::string& what, std::string fileAndReason)
+        : OrbiclockError(what + ": " + fileAndReason), m_fileAndReason(std::move(fileAndReason))
+    {
+    }
+    const std::string& fileAndReason() const noexcept { return m_fileAndReason; }
+
+private:
+    std::string m_fileAndReason;
+};
+
+[[noreturn]] void throwEngineError(const std::string& what, const std::filesystem::path& file, sqlite3* db, int rc)
+{
+    throw EngineFailure(what, file.string() + ": " + engineReason(db, rc));
+}
+
+/// Why `file` cannot be a database file at all, or nothing when it is a file that can be read.
+std::optional<std::string> fileProblem(const std::filesystem::path& file)
+{
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0)
+        return systemReason(errno);
+    if (S_ISDIR(info.st_mode))
+        return "a folder, not a database file";
+    if (::access(file.c_str(), R_OK) != 0)
+        return systemReason(errno);
+    return std::nullopt;
 }
 
 /// Opens an existing database for reading and writing; SQLite is never allowed to create the file.
-Database openDatabase(const std::filesystem::path& file)
+Database openDatabase(const std::filesystem::path& file, const std::string& what)
 {
+    if (const std::optional<std::string> problem = fileProblem(file))
+        throw EngineFailure(what, file.string() + ": " + *problem);
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
     Database db(raw);
     if (rc != SQLITE_OK)
-        throwEngineError("The location table cannot be opened: " + file.string(), db.get());
+        throwEngineError(what, file, db.get(), rc);
     sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
     return db;
 }
 
-/// Prepares `sql`; a missing table or a file that is no database fails here.
-Statement prepare(sqlite3* db, const char* sql, const std::string& what)
+/// Prepares `sql`; a missing table, a file that is no database and a lock held elsewhere fail here.
+Statement prepare(sqlite3* db, const char* sql, const std::string& what, const std::filesystem::path& file)
 {
     sqlite3_stmt* raw = nullptr;
     const int rc = sqlite3_prepare_v2(db, sql, -1, &raw, nullptr);
     Statement statement(raw);
     if (rc != SQLITE_OK || !statement)
-        throwEngineError(what, db);
+        throwEngineError(what, file, db, rc);
     return statement;
 }
 
@@ -545,10 +626,10 @@ LocationRow rowFromStatement(sqlite3_stmt* statement)
 /// Rolls the transaction back unless it was committed, so every failing path leaves the file as it was.
 class Transaction {
 public:
-    explicit Transaction(sqlite3* db) : m_db(db)
+    Transaction(sqlite3* db, const std::filesystem::path& file) : m_db(db), m_file(file)
     {
-        if (sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
-            throwEngineError("The place cannot be saved", m_db);
+        if (const int rc = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr); rc != SQLITE_OK)
+            throwEngineError(kCannotSave, m_file, m_db, rc);
     }
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
@@ -559,19 +640,23 @@ public:
     }
     void commit()
     {
-        if (sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-            throwEngineError("The place cannot be saved", m_db);
+        if (const int rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr); rc != SQLITE_OK)
+            throwEngineError(kCannotSave, m_file, m_db, rc);
         m_done = true;
     }
 
 private:
     sqlite3* m_db;
+    const std::filesystem::path& m_file;
     bool m_done = false;
 };
 
 class Binder {
 public:
-    Binder(sqlite3* db, sqlite3_stmt* statement) : m_db(db), m_statement(statement) {}
+    Binder(sqlite3* db, sqlite3_stmt* statement, const std::filesystem::path& file)
+        : m_db(db), m_statement(statement), m_file(file)
+    {
+    }
     Binder& operator<<(std::int32_t value)
     {
         check(sqlite3_bind_int(m_statement, ++m_index, value));
@@ -594,10 +679,11 @@ private:
     void check(int rc) const
     {
         if (rc != SQLITE_OK)
-            throwEngineError("The place cannot be saved", m_db);
+            throwEngineError(kCannotSave, m_file, m_db, rc);
     }
     sqlite3* m_db;
     sqlite3_stmt* m_statement;
+    const std::filesystem::path& m_file;
     int m_index = 0;
 };
 
@@ -655,30 +741,38 @@ void LocationStore::open()
 {
     close();
     const std::filesystem::path file = m_dataDir / kFileName;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec))
-        throw OrbiclockError("The location table cannot be opened: " + file.string() + " does not exist");
+    try {
+        m_rows = readRows(file);
+    } catch (const EngineFailure& e) {
+        m_openFailure = e.fileAndReason();
+        throw;
+    } catch (const std::exception& e) {
+        m_openFailure = file.string() + ": " + e.what();
+        throw;
+    }
+    m_current = 0;
+    m_open = true;
+}
 
-    const std::string cannotRead = "The location table cannot be read: " + file.string();
-    const Database db = openDatabase(file);
+std::vector<LocationRow> LocationStore::readRows(const std::filesystem::path& file) const
+{
+    const Database db = openDatabase(file, kCannotOpen);
     std::string sql = kSelectAll;
     if (m_filtered)
         sql += " WHERE IDX <= ?1";
     sql += " ORDER BY IDX";
-    const Statement statement = prepare(db.get(), sql.c_str(), cannotRead);
-    if (m_filtered && sqlite3_bind_int(statement.get(), 1, m_filterMaxIdx) != SQLITE_OK)
-        throwEngineError(cannotRead, db.get());
+    const Statement statement = prepare(db.get(), sql.c_str(), kCannotRead, file);
+    if (m_filtered)
+        if (const int rc = sqlite3_bind_int(statement.get(), 1, m_filterMaxIdx); rc != SQLITE_OK)
+            throwEngineError(kCannotRead, file, db.get(), rc);
 
     std::vector<LocationRow> rows;
     int rc;
     while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW)
         rows.push_back(rowFromStatement(statement.get()));
     if (rc != SQLITE_DONE)
-        throwEngineError(cannotRead, db.get());
-
-    m_rows = std::move(rows);
-    m_current = 0;
-    m_open = true;
+        throwEngineError(kCannotRead, file, db.get(), rc);
+    return rows;
 }
 
 void LocationStore::close() noexcept
@@ -686,12 +780,14 @@ void LocationStore::close() noexcept
     m_open = false;
     m_rows.clear();
     m_current = 0;
+    m_openFailure.clear();
 }
 
 void LocationStore::requireOpen() const
 {
     if (!m_open)
-        throw OrbiclockError(kClosedDataset);
+        throw OrbiclockError(m_openFailure.empty() ? std::string(kClosedDataset)
+                                                   : std::string(kClosedDataset) + ": " + m_openFailure);
 }
 
 std::int32_t LocationStore::recordCount() const
@@ -756,21 +852,22 @@ void LocationStore::overwriteCurrent(const LocationRow& row)
     updated.name_City = cutCityName(row.name_City);
 
     const std::filesystem::path file = m_dataDir / kFileName;
-    const Database db = openDatabase(file);
+    const Database db = openDatabase(file, kCannotSave);
     {
-        Transaction transaction(db.get());
-        const Statement statement = prepare(db.get(), kUpdateRow, "The place cannot be saved");
-        Binder(db.get(), statement.get())
+        Transaction transaction(db.get(), file);
+        const Statement statement = prepare(db.get(), kUpdateRow, kCannotSave, file);
+        Binder(db.get(), statement.get(), file)
             << updated.id_City << updated.id_Timezone << updated.id_Country << updated.name_City
             << updated.name_Country << updated.name_Timezone << updated.GMT
             << std::int32_t{updated.UsesSummerTime ? 1 : 0} << updated.N_summer << updated.J_summer
             << updated.M_summer << updated.H_summer << updated.N_winter << updated.J_winter << updated.M_winter
             << updated.H_winter << updated.Latitude << updated.Longitude << updated.PosX << updated.PosY
             << updated.IDX;
-        if (sqlite3_step(statement.get()) != SQLITE_DONE)
-            throwEngineError("The place cannot be saved", db.get());
+        if (const int rc = sqlite3_step(statement.get()); rc != SQLITE_DONE)
+            throwEngineError(kCannotSave, file, db.get(), rc);
         if (sqlite3_changes(db.get()) != 1)
-            throw OrbiclockError("The place cannot be saved: row " + std::to_string(updated.IDX) + " is gone");
+            throw OrbiclockError(std::string(kCannotSave) + ": " + file.string() + ": row " +
+                                 std::to_string(updated.IDX) + " is gone");
         transaction.commit();
     }
     m_rows[m_current] = updated;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace orbiclock {
@@ -33,8 +34,10 @@ public:
     /// The filter expression as text, e.g. "IDX <= 30".
     std::string filterText() const;
 
-    /// Reads the visible rows in `IDX` order; the current row is the first. Raises OrbiclockError when the
-    /// database file or the table is missing or cannot be read.
+    /// Reads the visible rows in `IDX` order; the current row is the first. Raises OrbiclockError naming
+    /// the file and the cause ("…/UserLocations.db: no such file", "… : locked by another program") when
+    /// the database file or the table is missing or cannot be read. Until the next open or close, every
+    /// access then raises the closed-table error with that file and cause after it.
     void open();
     void close() noexcept;
     bool isOpen() const noexcept { return m_open; }
@@ -60,6 +63,7 @@ public:
 
 private:
     void requireOpen() const;
+    std::vector<LocationRow> readRows(const std::filesystem::path& file) const;
 
     std::filesystem::path m_dataDir;
     std::int32_t m_filterMaxIdx = 0;
@@ -67,6 +71,7 @@ private:
     bool m_open = false;
     std::vector<LocationRow> m_rows;
     std::size_t m_current = 0;
+    std::string m_openFailure; ///< "<file>: <cause>" of the last open that failed
 };
 
 /// Cuts a name to at most 75 characters (characters, not bytes).

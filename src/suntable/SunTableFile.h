@@ -58,6 +58,8 @@ public:
     void write();
 
     const std::filesystem::path& file() const noexcept { return m_file; }
+    /// The day the table is for: the fixed day number of the clock's date.
+    std::int32_t fixedDay() const noexcept { return m_day; }
 
 private:
     std::filesystem::path m_file;

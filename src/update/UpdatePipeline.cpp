@@ -8,6 +8,7 @@
 #include "base/IniFile.h"
 #include "places/LocationRecord.h"
 #include "page/PageContext.h"
+#include "page/PageTemplate.h"
 #include "base/TextFiles.h"
 
 #include <cstdio>
@@ -108,7 +109,7 @@ void UpdatePipeline::run(LocationCursor& locations)
 
     cleanup.armPanel();
     showStatus(status::kLoadingTemplate);
-    std::string pageText = readTextLinesCrLf(appDir / kTemplateFile);
+    std::string pageText = readPageTemplate(appDir / kTemplateFile);
     const AbandonOnExit overlaysGuard(m_steps, &UpdateSteps::abandonDaylightOverlays);
     {
         showStatus(status::kSunTable);

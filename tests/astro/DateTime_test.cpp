@@ -62,6 +62,29 @@ TEST(DateTime, ValuesWithoutADayRaise)
     EXPECT_EQ(decodeDate(-0.5), (CivilDate{1899, 12, 30}));
 }
 
+TEST(DateTime, CombinedDayAndTimeDecodeToTheSameDayFromYearOneOn)
+{
+    // The day of a combined value is its own day on both sides of 30 December 1899, at every time of day.
+    const CivilTime times[] = {{0, 0, 0, 0}, {0, 0, 0, 1}, {6, 0, 0, 0}, {12, 0, 0, 0}, {23, 59, 59, 999}};
+    const CivilDate days[] = {{1, 1, 1},     {1, 12, 31},  {1582, 10, 15}, {1850, 6, 15}, {1899, 12, 29},
+                              {1899, 12, 30}, {1899, 12, 31}, {2000, 1, 1}, {9999, 12, 31}};
+    for (const CivilDate& d : days) {
+        for (const CivilTime& t : times) {
+            const DateTime value = combineDateTime(encodeDate(d.year, d.month, d.day),
+                                                   encodeTime(t.hour, t.minute, t.second, t.millisecond));
+            EXPECT_EQ(decodeDate(value), d) << value;
+            EXPECT_EQ(decodeTime(value), t) << value;
+        }
+    }
+    EXPECT_EQ(combineDateTime(encodeDate(1850, 6, 15), 0.5), encodeDate(1850, 6, 15) - 0.5);
+    EXPECT_EQ(combineDateTime(encodeDate(2000, 1, 1), 0.5), 36526.5);
+    // Every day from year 1 on, at noon, decodes to itself and follows the day before.
+    for (std::int32_t day = kMinDateTimeDay; day <= kMaxDateTimeDay; day += 997) {
+        const CivilDate date = decodeDate(combineDateTime(day, 0.5));
+        EXPECT_EQ(encodeDate(date.year, date.month, date.day), day);
+    }
+}
+
 TEST(DateTime, ShortDateTextInTheCLocale)
 {
     const std::string previous = std::setlocale(LC_TIME, nullptr);

@@ -119,5 +119,48 @@ TEST_F(IniFileTest, UnwritableFileRaisesUnableToWrite)
     EXPECT_THROW(missingFolder.writeInteger("Settings", "MaxNumLocs", 1), FileError);
 }
 
+/// Settings files as other editors save them: the key is read, and saving replaces it in its section
+/// instead of appending a second one, keeping every other line (and the byte-order mark).
+struct EditorFile {
+    const char* name;
+    std::string text;
+    std::string afterSave; // the file after MaxNumLocs is set to 42
+};
+
+class IniFileFromEditors : public IniFileTest, public ::testing::WithParamInterface<EditorFile> {};
+
+TEST_P(IniFileFromEditors, ReadsTheKeyAndSavesIntoTheSameSection)
+{
+    write(GetParam().text);
+    IniFile ini(m_dir / "x.ini");
+    EXPECT_EQ(ini.readInteger("Settings", "MaxNumLocs", -1), 30);
+    EXPECT_EQ(ini.readString("Other", "Key"), "v");
+    ini.writeInteger("Settings", "MaxNumLocs", 42);
+    EXPECT_EQ(slurp(m_dir / "x.ini"), GetParam().afterSave);
+    EXPECT_EQ(ini.readInteger("Settings", "MaxNumLocs", -1), 42);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encodings, IniFileFromEditors,
+    ::testing::Values(
+        EditorFile{"ByteOrderMark", "\xEF\xBB\xBF[Settings]\r\nMaxNumLocs=30\r\n[Other]\r\nKey=v\r\n",
+                   "\xEF\xBB\xBF[Settings]\r\nMaxNumLocs=42\r\n[Other]\r\nKey=v\r\n"},
+        EditorFile{"CarriageReturnsOnly", "[Settings]\rMaxNumLocs=30\r; note\r[Other]\rKey=v\r",
+                   "[Settings]\r\nMaxNumLocs=42\r\n; note\r\n[Other]\r\nKey=v\r\n"},
+        EditorFile{"ByteOrderMarkAndLineFeeds", "\xEF\xBB\xBF[Settings]\nMaxNumLocs=30\n\n[Other]\nKey=v",
+                   "\xEF\xBB\xBF[Settings]\r\nMaxNumLocs=42\r\n\r\n[Other]\r\nKey=v\r\n"},
+        EditorFile{"MixedLineEnds", "[Other]\rKey=v\n[Settings]\r\nMaxNumLocs=30",
+                   "[Other]\r\nKey=v\r\n[Settings]\r\nMaxNumLocs=42\r\n"}),
+    [](const ::testing::TestParamInfo<EditorFile>& row) { return std::string(row.param.name); });
+
+TEST_F(IniFileTest, ByteOrderMarkAloneIsAnEmptyFile)
+{
+    write("\xEF\xBB\xBF");
+    IniFile ini(m_dir / "x.ini");
+    EXPECT_EQ(ini.readString("Settings", "MaxNumLocs"), std::nullopt);
+    ini.writeInteger("Settings", "MaxNumLocs", 7);
+    EXPECT_EQ(slurp(m_dir / "x.ini"), "\xEF\xBB\xBF[Settings]\r\nMaxNumLocs=7\r\n");
+}
+
 } // namespace
 } // namespace orbiclock

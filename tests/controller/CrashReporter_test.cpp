@@ -77,6 +77,9 @@ TEST(CrashReporterMessage, IsTheExceptionText)
 {
     EXPECT_EQ(CrashReporter::messageOf(std::make_exception_ptr(OrbiclockError("boom"))), "boom");
     EXPECT_EQ(CrashReporter::messageOf(std::make_exception_ptr(42)), "(no message)");
+    // A message with line breaks is one line, on stderr and in the report alike.
+    EXPECT_EQ(CrashReporter::messageOf(std::make_exception_ptr(OrbiclockError("Code: 20.\r\nNot a directory\nx\ry"))),
+              "Code: 20. Not a directory x y");
 }
 
 } // namespace

@@ -1,7 +1,15 @@
 #include "desktop/DesktopState.h"
 
+#include "update/DesktopInstallation.h"
+
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
 
@@ -56,6 +64,39 @@ TEST(DesktopState, ReadsWhatItCanAndKeepsDefaultsForTheRest)
     };
     for (const Case& row : cases)
         EXPECT_EQ(parseDesktopState(row.text, kDefaults), row.expected) << row.name;
+}
+
+TEST(DesktopStateFolder, IsCreatedOrNamedWithWhatStopsIt)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("orbiclock-state-folder-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+
+    // A missing folder is made, and the state goes into it.
+    const fs::path file = dir / "config" / "orbiclock" / "desktop.ini";
+    EXPECT_EQ(saveDesktopState(file, kDefaults), 0);
+    DesktopState loaded;
+    EXPECT_EQ(loadDesktopState(file, DesktopState{}, loaded), 0);
+    EXPECT_EQ(loaded, kDefaults);
+
+    // XDG_CONFIG_HOME naming a file: the state reads as the defaults; saving names the folder and the file.
+    std::ofstream(dir / "file") << "x";
+    const fs::path blocked = dir / "file" / "orbiclock" / "desktop.ini";
+    EXPECT_EQ(loadDesktopState(blocked, kDefaults, loaded), ENOENT);
+    EXPECT_EQ(loaded, kDefaults);
+    try {
+        saveDesktopState(blocked, kDefaults);
+        ADD_FAILURE() << "no error";
+    } catch (const SystemError& e) {
+        EXPECT_EQ(e.code(), ENOTDIR);
+        const std::string what = e.what();
+        const std::string text = "The desktop state folder \"" + (dir / "file" / "orbiclock").string() +
+                                 "\" cannot be created: \"" + (dir / "file").string() + "\" is not a folder";
+        EXPECT_EQ(what.substr(what.size() - std::min(what.size(), text.size())), text) << what;
+    }
+    EXPECT_EQ(fs::file_size(dir / "file"), 1u) << "the file in the way is left alone";
+    fs::remove_all(dir);
 }
 
 } // namespace

@@ -183,12 +183,15 @@ TEST_F(XdgDesktopPlatformTest, ColourThatCannotBeStoredRaisesTheSystemError)
         const char* name;
         int code;
         std::function<void(const DesktopSession&)> arrange;
+        std::string text; // after the code
     };
     const Case cases[] = {
         {"configFolderIsAFile", ENOTDIR,
-         [](const DesktopSession& s) { writeFile(s.configDir, "not a folder"); }},
+         [](const DesktopSession& s) { writeFile(s.configDir, "not a folder"); },
+         "The desktop state folder \"" + m_session.stateFile().parent_path().string() + "\" cannot be created: \"" +
+             m_session.configDir.string() + "\" is not a folder"},
         {"stateFileIsAFolder", EISDIR,
-         [](const DesktopSession& s) { fs::create_directories(s.stateFile()); }},
+         [](const DesktopSession& s) { fs::create_directories(s.stateFile()); }, errnoText(EISDIR)},
     };
     for (const Case& row : cases) {
         fs::remove_all(m_session.configDir);
@@ -200,7 +203,7 @@ TEST_F(XdgDesktopPlatformTest, ColourThatCannotBeStoredRaisesTheSystemError)
         } catch (const SystemError& error) {
             EXPECT_EQ(error.code(), row.code) << row.name;
             EXPECT_EQ(std::string(error.what()),
-                      "System Error.  Code: " + std::to_string(row.code) + ".\r\n" + errnoText(row.code))
+                      "System Error.  Code: " + std::to_string(row.code) + ".\r\n" + row.text)
                 << row.name;
         }
         EXPECT_FALSE(fs::exists(m_session.autostartFile())) << row.name << ": went on after the colour";

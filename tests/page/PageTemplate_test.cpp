@@ -1,10 +1,16 @@
 // The shipped page template: every placeholder once, each where the generated text can work.
 
 #include "page/PageBuilder.h"
+#include "base/OrbiclockError.h"
 #include "base/TextFiles.h"
+#include "page/PageTemplate.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace orbiclock {
@@ -61,6 +67,35 @@ TEST(PageTemplate, AsksForQuirksModeSoPlainNumbersArePixels)
     // generated "style.left = <number>" statements move the layers.
     const std::string page = shippedTemplate();
     EXPECT_EQ(page.rfind("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\r\n", 0), 0u);
+}
+
+/// Templates a user may leave behind: only one with content is a template.
+TEST(PageTemplate, AnEmptyTemplateIsRefusedByName)
+{
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("orbiclock-template-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path file = dir / "Orbiclock_TEMPLATE.html";
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case empty[] = {{"no bytes", ""},
+                          {"blanks and line ends", " \t\r\n\n   \r\n"},
+                          {"a byte-order mark and a line end", "\xEF\xBB\xBF\r\n"}};
+    for (const Case& c : empty) {
+        std::ofstream(file, std::ios::binary) << c.bytes;
+        try {
+            readPageTemplate(file);
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const FileError& e) {
+            EXPECT_EQ(std::string(e.what()), "The page template \"" + file.string() + "\" is empty") << c.name;
+        }
+    }
+    std::ofstream(file, std::ios::binary) << "\n<p>x</p>";
+    EXPECT_EQ(readPageTemplate(file), "\r\n<p>x</p>\r\n") << "content after blank lines is a template";
+    std::filesystem::remove_all(dir);
+    EXPECT_THROW(readPageTemplate(file), FileError) << "a missing template is the reader's error";
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <ostream>
 
 namespace orbiclock {
@@ -159,6 +160,103 @@ TEST_F(LocationStoreTest, MissingOrDamagedDatabaseRaisesAndIsNeverCreated)
     EXPECT_THROW(m_store.open(), OrbiclockError);
     std::ifstream in(m_dir / "damaged" / "UserLocations.db", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "this is not a database at all....");
+}
+
+/// A table that cannot be opened: the error names the file and the cause, and every later access says
+/// the same after the closed-table error, until the next open.
+struct Unopenable {
+    const char* name;
+    std::function<void(const std::filesystem::path& dataDir)> arrange;
+    std::string cause;
+};
+
+class UnopenableTable : public LocationStoreTest, public ::testing::WithParamInterface<Unopenable> {};
+
+TEST_P(UnopenableTable, NamesTheFileAndTheCause)
+{
+    const std::filesystem::path dataDir = m_dir / "data";
+    const std::filesystem::path file = dataDir / "UserLocations.db";
+    GetParam().arrange(dataDir);
+    const std::string fileAndCause = file.string() + ": " + GetParam().cause;
+    try {
+        m_store.open();
+        ADD_FAILURE() << "no error";
+    } catch (const OrbiclockError& e) {
+        const std::string what = e.what();
+        EXPECT_TRUE(what.ends_with(": " + fileAndCause)) << what;
+        EXPECT_EQ(what.find('\n'), std::string::npos) << what;
+    }
+    EXPECT_FALSE(m_store.isOpen());
+    try {
+        m_store.first();
+        ADD_FAILURE() << "no error from a closed table";
+    } catch (const OrbiclockError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot perform this operation on a closed dataset: " + fileAndCause);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, UnopenableTable,
+    ::testing::Values(
+        Unopenable{"NoFile", [](const std::filesystem::path& d) { std::filesystem::remove(d / "UserLocations.db"); },
+                   "no such file"},
+        Unopenable{"NoDataFolder", [](const std::filesystem::path& d) { std::filesystem::remove_all(d); },
+                   "no such file"},
+        Unopenable{"NotADatabase",
+                   [](const std::filesystem::path& d) {
+                       std::ofstream(d / "UserLocations.db", std::ios::binary) << "these are not the places, nor a database";
+                   },
+                   "not a database"},
+        Unopenable{"AFolder",
+                   [](const std::filesystem::path& d) {
+                       std::filesystem::remove(d / "UserLocations.db");
+                       std::filesystem::create_directory(d / "UserLocations.db");
+                   },
+                   "a folder, not a database file"},
+        Unopenable{"NoTable",
+                   [](const std::filesystem::path& d) {
+                       QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("drop"));
+                       db.setDatabaseName(QString::fromStdString((d / "UserLocations.db").string()));
+                       ASSERT_TRUE(db.open());
+                       QSqlQuery(db).exec(QStringLiteral("DROP TABLE UserLocations"));
+                       db.close();
+                       db = QSqlDatabase();
+                       QSqlDatabase::removeDatabase(QStringLiteral("drop"));
+                   },
+                   "no such table: UserLocations"}),
+    [](const ::testing::TestParamInfo<Unopenable>& row) { return std::string(row.param.name); });
+
+TEST_F(LocationStoreTest, ATableLockedByAnotherProgramSaysSo)
+{
+    // Another connection holds the write lock for longer than the store waits.
+    const std::filesystem::path file = m_dir / "data" / "UserLocations.db";
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+        db.setDatabaseName(QString::fromStdString(file.string()));
+        ASSERT_TRUE(db.open());
+        QSqlQuery lock(db);
+        ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        try {
+            m_store.open();
+            ADD_FAILURE() << "no error";
+        } catch (const OrbiclockError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "The location table cannot be read: " + file.string() + ": locked by another program");
+        }
+        ASSERT_TRUE(lock.exec(QStringLiteral("ROLLBACK")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+    m_store.open();
+    EXPECT_EQ(m_store.recordCount(), 20) << "readable again once the lock is gone";
+    m_store.close();
+    try {
+        m_store.first();
+        ADD_FAILURE() << "no error from a closed table";
+    } catch (const OrbiclockError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot perform this operation on a closed dataset")
+            << "a table closed on purpose carries no old cause";
+    }
 }
 
 TEST_F(LocationStoreTest, NamesWithQuotesAndNonAsciiTextRoundTripAsBoundValues)

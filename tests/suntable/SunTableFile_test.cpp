@@ -3,7 +3,9 @@
 #include "support/ScopedNumericLocale.h"
 #include "astro/Clock.h"
 #include "astro/DateTime.h"
+#include "astro/Gregorian.h"
 #include "astro/Location.h"
+#include "astro/ProtoDate.h"
 #include "astro/MapProjection.h"
 #include "base/OrbiclockError.h"
 #include "suntable/SunTableFormat.h"
@@ -436,6 +438,80 @@ TEST_F(SunTableFileTest, TwoDaysAreByteForByteTheReferenceTables)
             << written.substr(at / 50 * 50, 48) << "\", reference \"" << reference.substr(at / 50 * 50, 48) << "\"";
     }
 }
+
+// ---- Days before 30 December 1899 -----------------------------------------------------------------
+
+/// The table's lines for `fixed` as the sun functions give them directly: each map row from 85°N to 80°S
+/// at its northernmost latitude step of a hundredth of a degree, at longitude 0 and zone 0.
+std::vector<std::string> linesComputedFor(std::int32_t fixed, std::int32_t month)
+{
+    const double depression = TProtoDate::Angle(6, 0, 0);
+    const auto orZero = [](auto event) {
+        try {
+            return event();
+        } catch (const OrbiclockError&) {
+            return 0.0;
+        }
+    };
+    std::vector<std::string> lines;
+    std::int32_t lastY = -1;
+    for (int step = 8500; step >= -8000; --step) {
+        const double latitude = static_cast<double>(static_cast<long double>(step) / 100.0L);
+        const std::int32_t y = LatitudeToMapY(latitude);
+        if (y == lastY)
+            continue;
+        lastY = y;
+        const TLocation at("GMT", latitude, 0.0, 0.0, 0.0);
+        SunTableLine v;
+        v.dawn = SunEventDayFraction(orZero([&] { return TProtoDate::Dawn(fixed, at, depression); }), 5, month, latitude);
+        v.sunrise = SunEventDayFraction(orZero([&] { return TProtoDate::Sunrise(fixed, at); }), 4, month, latitude);
+        v.sunset = SunEventDayFraction(orZero([&] { return TProtoDate::Sunset(fixed, at); }), -4, month, latitude);
+        v.dusk = SunEventDayFraction(orZero([&] { return TProtoDate::Dusk(fixed, at, depression); }), -5, month, latitude);
+        lines.push_back(formatSunTableLine(y, v));
+    }
+    return lines;
+}
+
+struct EarlyDay {
+    const char* name;
+    int year, month, day;
+    CivilTime time;
+};
+
+class SunTableEarlyDays : public SunTableFileTest, public testing::WithParamInterface<EarlyDay> {};
+
+TEST_P(SunTableEarlyDays, TheTableIsTheClocksOwnDay)
+{
+    const ScopedNumericLocale c("C");
+    const EarlyDay& d = GetParam();
+    const FixedClock clock(combineDateTime(encodeDate(d.year, d.month, d.day),
+                                           encodeTime(d.time.hour, d.time.minute, d.time.second, d.time.millisecond)));
+    const std::int32_t fixed = TGregorian::FixedFromGregorian(d.year, d.month, d.day);
+    TLocation gmt("GMT", 0, 0, 0, 0);
+    SunTableBuild build(path("riseset.txt"), clock, gmt);
+    EXPECT_EQ(build.fixedDay(), fixed);
+    build.write();
+
+    const std::vector<std::string> lines = crlfLines(readBytes(path("riseset.txt")));
+    const std::vector<std::string> expected = linesComputedFor(fixed, d.month);
+    ASSERT_EQ(lines.size(), 1049u);
+    EXPECT_EQ(lines, expected);
+    // The neighbouring days' tables differ, so the comparison tells the day apart.
+    if (fixed > 1) {
+        EXPECT_NE(lines, linesComputedFor(fixed - 1, d.month));
+    }
+    EXPECT_NE(lines, linesComputedFor(fixed + 1, d.month));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BeforeDayZero, SunTableEarlyDays,
+    testing::Values(EarlyDay{"June1850Noon", 1850, 6, 15, {12, 0, 0, 0}},
+                    EarlyDay{"June1850LastMillisecond", 1850, 6, 15, {23, 59, 59, 999}},
+                    EarlyDay{"FirstDayOfYearOneNoon", 1, 1, 1, {12, 0, 0, 0}},
+                    EarlyDay{"FirstDayOfYearOneMidnight", 1, 1, 1, {0, 0, 0, 0}},
+                    EarlyDay{"DayBeforeDayZeroEvening", 1899, 12, 29, {18, 0, 0, 0}},
+                    EarlyDay{"DayZeroMorning", 1899, 12, 30, {6, 0, 0, 0}}),
+    [](const testing::TestParamInfo<EarlyDay>& row) { return std::string(row.param.name); });
 
 } // namespace
 } // namespace orbiclock
