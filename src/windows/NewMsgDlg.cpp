@@ -3,6 +3,7 @@
 #include "windows/MessageBitmaps.h"
 #include "base/CheckedMath.h"
 #include "windows/HelpRouter.h"
+#include "windows/ReadablePalette.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -137,6 +138,7 @@ TMessageDialog::TMessageDialog(QWidget* parent)
     setObjectName(QStringLiteral("MessageDialog"));
     setSizeGripEnabled(false);
     HelpRouter::attachF1(this);
+    keepReadable(this);
 }
 
 void TMessageDialog::reject()

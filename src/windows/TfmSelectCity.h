@@ -90,6 +90,8 @@ protected:
 
 private:
     void UpdateCityCount();
+    /// Enables OK while a city (not a group's title) is the current row.
+    void updateOkButton();
     void buildControls();
     void applyGroupingLayout();
 
