@@ -36,6 +36,7 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window)
     m_browser->setOpenLinks(true);
     m_browser->setOpenExternalLinks(true);
     m_browser->setAccessibleName(QStringLiteral("Help page"));
+    new BacktabLeaves(m_browser);
 
     m_btnContents = new QPushButton(QStringLiteral("C&ontents"), this);
     m_btnBack = new QPushButton(QStringLiteral("&Back"), this);

@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSortFilterProxyModel>
@@ -64,13 +65,23 @@ private:
 /// a dialog parented to a disabled widget would be disabled with it.
 class TdlgMain::ControlsDisabled {
 public:
-    explicit ControlsDisabled(TdlgMain& window) : m_client(window.m_client) { m_client->setEnabled(false); }
-    ~ControlsDisabled() { m_client->setEnabled(true); }
+    explicit ControlsDisabled(TdlgMain& window) : m_client(window.m_client), m_focus(window.focusWidget())
+    {
+        m_client->setEnabled(false);
+    }
+    ~ControlsDisabled()
+    {
+        m_client->setEnabled(true);
+        // Disabling took the keyboard focus away; the user goes on where they were.
+        if (m_focus != nullptr && m_focus->isEnabled())
+            m_focus->setFocus(Qt::OtherFocusReason);
+    }
     ControlsDisabled(const ControlsDisabled&) = delete;
     ControlsDisabled& operator=(const ControlsDisabled&) = delete;
 
 private:
     QWidget* m_client;
+    QPointer<QWidget> m_focus;
 };
 
 TdlgMain::TdlgMain(MainWindowServices services, QWidget* parent)
@@ -118,6 +129,7 @@ void TdlgMain::buildControls()
     link->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     link->setGeometry(kGridLeft + kGridWidth - 200, 7, 200, 18);
     link->setAccessibleName(QStringLiteral("Orbiclock on the web"));
+    new BacktabLeaves(link);
     link->setAccessibleDescription(QString::fromLatin1(kHomePage));
 
     m_locations = new LocationTableModel(this);

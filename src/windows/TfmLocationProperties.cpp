@@ -18,6 +18,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
 #include <QShowEvent>
@@ -120,13 +121,23 @@ QFrame* crossHair(const char* name, const QRect& geometry, QWidget* parent)
 /// enabled: a dialog opened over a disabled widget would be disabled with it.
 class TfmLocationProperties::ClientDisabled {
 public:
-    explicit ClientDisabled(TfmLocationProperties& dialog) : m_client(dialog.m_client) { m_client->setEnabled(false); }
-    ~ClientDisabled() { m_client->setEnabled(true); }
+    explicit ClientDisabled(TfmLocationProperties& dialog) : m_client(dialog.m_client), m_focus(dialog.focusWidget())
+    {
+        m_client->setEnabled(false);
+    }
+    ~ClientDisabled()
+    {
+        m_client->setEnabled(true);
+        // Disabling took the keyboard focus away; the user goes on where they were.
+        if (m_focus != nullptr && m_focus->isEnabled())
+            m_focus->setFocus(Qt::OtherFocusReason);
+    }
     ClientDisabled(const ClientDisabled&) = delete;
     ClientDisabled& operator=(const ClientDisabled&) = delete;
 
 private:
     QWidget* m_client;
+    QPointer<QWidget> m_focus;
 };
 
 TfmLocationProperties::TfmLocationProperties(const std::filesystem::path& appDir, QWidget* parent)
