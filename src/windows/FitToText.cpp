@@ -88,7 +88,8 @@ double fieldGrowth(const QWidget& control, int textWidth, const QRect& field)
 bool placedInPixels(const QWidget* w, const QWidget& window)
 {
     const QWidget* parent = w->parentWidget();
-    if (parent == nullptr || w->isWindow())
+    // Qt's own helpers (the scroll bar holders of a list) are placed by their control.
+    if (parent == nullptr || w->isWindow() || parent->objectName().startsWith(QStringLiteral("qt_")))
         return false;
     const QMetaObject* kind = parent->metaObject();
     return parent == &window || qobject_cast<const QGroupBox*>(parent) != nullptr ||
