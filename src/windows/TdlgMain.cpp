@@ -149,6 +149,7 @@ void TdlgMain::buildControls()
     // Tab leaves the grid for the controls below it; the arrows move between rows.
     m_cxGrid1->setTabKeyNavigation(false);
     m_cxGrid1->setAccessibleName(QStringLiteral("Places"));
+    m_cxGrid1->setFocus(); // the window opens with the keyboard on the list
     m_cxGrid1->setAlternatingRowColors(true);
     m_cxGrid1->setWordWrap(false);
     m_cxGrid1->setFrameShape(QFrame::StyledPanel);
