@@ -42,6 +42,26 @@ QPixmap pictureOf(MessageKind kind, const QWidget& dialog)
     return {};
 }
 
+/// The caption with its Alt key marked: a letter no other button of the set uses. OK has none, as
+/// Enter presses it.
+QString captionWithMnemonic(DialogButton button)
+{
+    switch (button) {
+    case DialogButton::Yes: return QStringLiteral("&Yes");
+    case DialogButton::No: return QStringLiteral("&No");
+    case DialogButton::Cancel: return QStringLiteral("&Cancel");
+    case DialogButton::Abort: return QStringLiteral("&Abort");
+    case DialogButton::Retry: return QStringLiteral("&Retry");
+    case DialogButton::Ignore: return QStringLiteral("&Ignore");
+    case DialogButton::All: return QStringLiteral("A&ll");
+    case DialogButton::NoToAll: return QStringLiteral("N&o to all");
+    case DialogButton::YesToAll: return QStringLiteral("Y&es to all");
+    case DialogButton::Help: return QStringLiteral("&Help");
+    case DialogButton::OK: break;
+    }
+    return dialogButtonCaption(button);
+}
+
 } // namespace
 
 QString dialogButtonName(DialogButton button)
@@ -200,7 +220,7 @@ std::unique_ptr<TMessageDialog> CreateMessageDialog(const QString& text, Message
         const auto which = static_cast<DialogButton>(ordinal);
         if (!buttons.contains(which))
             continue;
-        auto* b = new QPushButton(dialogButtonCaption(which), &d);
+        auto* b = new QPushButton(captionWithMnemonic(which), &d);
         b->setObjectName(dialogButtonName(which));
         b->setGeometry(l.buttonLeft[static_cast<std::size_t>(ordinal)], l.buttonTop, l.buttonWidth, l.buttonHeight);
         d.m_buttons[static_cast<std::size_t>(ordinal)] = b;

@@ -380,6 +380,13 @@ TEST(MessageDialogKeys, TabWalksTheButtonsAndEscapeIsCancel)
     expectAccessibleControls();
     QTest::keyClick(dialog->button(DialogButton::No), Qt::Key_Escape);
     EXPECT_EQ(dialog->result(), modal::kCancel);
+    const auto again = CreateMessageDialog(QStringLiteral("Do you wish to update the wallpaper?"),
+                                           MessageKind::Confirmation,
+                                           {DialogButton::Yes, DialogButton::No, DialogButton::Cancel}, 0);
+    showActive(*again, again->button(DialogButton::Yes));
+    again->setResult(-1);
+    QTest::keyClick(again->button(DialogButton::Yes), Qt::Key_N, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&again] { return again->result() == modal::kNo; })) << "Alt+N answers No";
 }
 
 TEST(HelpWindowKeys, TabWalksTheButtonsAndThePageAndEscapeCloses)
