@@ -79,6 +79,13 @@ TfmSelectCity::TfmSelectCity(const std::filesystem::path& dataDir, QWidget* pare
 
 TfmSelectCity::~TfmSelectCity() = default;
 
+void TfmSelectCity::accept()
+{
+    if (currentRow() == nullptr)
+        return;
+    QDialog::accept();
+}
+
 void TfmSelectCity::updateOkButton()
 {
     // OK takes the current city's values over; with no city there is nothing to take.

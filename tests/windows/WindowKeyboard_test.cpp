@@ -342,6 +342,8 @@ TEST_F(CitySelectionKeys, OkIsDisabledWhileNoCityIsSelected)
     QTest::keyClick(edit, Qt::Key_Return);
     EXPECT_TRUE(m_dialog->isVisible()) << "Enter on an empty list takes nothing over";
     EXPECT_EQ(m_dialog->result(), -1);
+    m_dialog->accept();
+    EXPECT_TRUE(m_dialog->isVisible()) << "nor does accepting it any other way";
     // Back to a filter that matches: a city is current again and OK takes it.
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(edit, QStringLiteral("Syd"));
