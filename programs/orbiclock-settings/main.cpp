@@ -58,7 +58,6 @@ int run(int argc, char** argv)
 
     OrbiclockApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orbiclock"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Orbiclock"));
 
     CrashReporter reporter(std::filesystem::path(exe).replace_extension(".log"), ORBICLOCK_VERSION,
                            runModeName(mode));

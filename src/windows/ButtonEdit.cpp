@@ -1,5 +1,6 @@
 #include "windows/ButtonEdit.h"
 
+#include <QKeyEvent>
 #include <QResizeEvent>
 #include <QStyle>
 #include <QToolButton>
@@ -14,7 +15,8 @@ ButtonEdit::ButtonEdit(QWidget* parent) : QLineEdit(parent)
     m_button->setObjectName(QStringLiteral("button"));
     m_button->setText(QStringLiteral("..."));
     m_button->setCursor(Qt::ArrowCursor);
-    m_button->setFocusPolicy(Qt::NoFocus);
+    // Tab reaches the button after the text; Alt+Down and F4 press it from the text too.
+    m_button->setFocusPolicy(Qt::TabFocus);
     m_button->setAutoRaise(false);
     connect(m_button, &QToolButton::clicked, this, &ButtonEdit::buttonClicked);
     setButtonVisible(true);
@@ -35,6 +37,18 @@ void ButtonEdit::setHint(const QString& hint)
         w->setToolTip(shortHint);
         w->setStatusTip(longHint);
     }
+}
+
+void ButtonEdit::keyPressEvent(QKeyEvent* event)
+{
+    const bool altDown = event->key() == Qt::Key_Down && (event->modifiers() & Qt::AltModifier);
+    const bool f4 = event->key() == Qt::Key_F4 && event->modifiers() == Qt::NoModifier;
+    if ((altDown || f4) && !m_button->isHidden() && m_button->isEnabled()) {
+        event->accept();
+        m_button->click();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
 }
 
 void ButtonEdit::resizeEvent(QResizeEvent* event)

@@ -8,7 +8,7 @@ class QToolButton;
 
 namespace orbiclock {
 
-/// A text field with one button inside its right edge, and an integer tag that travels with the text
+/// A text field with one button inside its right edge (reached by Tab, or pressed with Alt+Down or F4), and an integer tag that travels with the text
 /// (the identifier the text was taken from).
 class ButtonEdit final : public QLineEdit {
     Q_OBJECT
@@ -34,6 +34,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void placeButton();

@@ -1,8 +1,12 @@
 #include "windows/HelpWindow.h"
 
+#include "windows/ReadablePalette.h"
+#include "windows/TabChain.h"
+
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -31,11 +35,13 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window)
     m_browser->setObjectName(QStringLiteral("helpBrowser"));
     m_browser->setOpenLinks(true);
     m_browser->setOpenExternalLinks(true);
+    m_browser->setAccessibleName(QStringLiteral("Help page"));
+    new BacktabLeaves(m_browser);
 
-    m_btnContents = new QPushButton(QStringLiteral("Contents"), this);
-    m_btnBack = new QPushButton(QStringLiteral("Back"), this);
-    m_btnForward = new QPushButton(QStringLiteral("Forward"), this);
-    m_btnClose = new QPushButton(QStringLiteral("Close"), this);
+    m_btnContents = new QPushButton(QStringLiteral("C&ontents"), this);
+    m_btnBack = new QPushButton(QStringLiteral("&Back"), this);
+    m_btnForward = new QPushButton(QStringLiteral("&Forward"), this);
+    m_btnClose = new QPushButton(QStringLiteral("&Close"), this);
     m_btnContents->setObjectName(QStringLiteral("btnContents"));
     m_btnBack->setObjectName(QStringLiteral("btnBack"));
     m_btnForward->setObjectName(QStringLiteral("btnForward"));
@@ -50,6 +56,11 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(buttons);
     layout->addWidget(m_browser, 1);
+    // Top to bottom, as the window reads; Escape closes help as it closes a dialog.
+    setTabChain({m_btnContents, m_btnBack, m_btnForward, m_btnClose, m_browser});
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
+    keepReadable(this);
 
     connect(m_btnContents, &QPushButton::clicked, this, [this] {
         if (!m_contents.empty())

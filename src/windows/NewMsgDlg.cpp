@@ -3,6 +3,7 @@
 #include "windows/MessageBitmaps.h"
 #include "base/CheckedMath.h"
 #include "windows/HelpRouter.h"
+#include "windows/ReadablePalette.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -39,6 +40,26 @@ QPixmap pictureOf(MessageKind kind, const QWidget& dialog)
     case MessageKind::Custom: break;
     }
     return {};
+}
+
+/// The caption with its Alt key marked: a letter no other button of the set uses. OK has none, as
+/// Enter presses it.
+QString captionWithMnemonic(DialogButton button)
+{
+    switch (button) {
+    case DialogButton::Yes: return QStringLiteral("&Yes");
+    case DialogButton::No: return QStringLiteral("&No");
+    case DialogButton::Cancel: return QStringLiteral("&Cancel");
+    case DialogButton::Abort: return QStringLiteral("&Abort");
+    case DialogButton::Retry: return QStringLiteral("&Retry");
+    case DialogButton::Ignore: return QStringLiteral("&Ignore");
+    case DialogButton::All: return QStringLiteral("A&ll");
+    case DialogButton::NoToAll: return QStringLiteral("N&o to all");
+    case DialogButton::YesToAll: return QStringLiteral("Y&es to all");
+    case DialogButton::Help: return QStringLiteral("&Help");
+    case DialogButton::OK: break;
+    }
+    return dialogButtonCaption(button);
 }
 
 } // namespace
@@ -137,6 +158,7 @@ TMessageDialog::TMessageDialog(QWidget* parent)
     setObjectName(QStringLiteral("MessageDialog"));
     setSizeGripEnabled(false);
     HelpRouter::attachF1(this);
+    keepReadable(this);
 }
 
 void TMessageDialog::reject()
@@ -198,7 +220,7 @@ std::unique_ptr<TMessageDialog> CreateMessageDialog(const QString& text, Message
         const auto which = static_cast<DialogButton>(ordinal);
         if (!buttons.contains(which))
             continue;
-        auto* b = new QPushButton(dialogButtonCaption(which), &d);
+        auto* b = new QPushButton(captionWithMnemonic(which), &d);
         b->setObjectName(dialogButtonName(which));
         b->setGeometry(l.buttonLeft[static_cast<std::size_t>(ordinal)], l.buttonTop, l.buttonWidth, l.buttonHeight);
         d.m_buttons[static_cast<std::size_t>(ordinal)] = b;

@@ -1,10 +1,29 @@
 #include "windows/OrbiclockApplication.h"
 
+#include <QDir>
+#include <QFile>
+#include <QIcon>
+
 #include <cstdlib>
 
 namespace orbiclock {
 
-OrbiclockApplication::OrbiclockApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+OrbiclockApplication::OrbiclockApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    // Every window carries the program's icon, from the application folder beside the executable.
+    setWindowIcon(applicationIcon(QDir(applicationDirPath()).filePath(QStringLiteral("icons"))));
+}
+
+QIcon applicationIcon(const QString& folder)
+{
+    QIcon icon;
+    for (const int size : {16, 32, 48, 64, 128, 256}) {
+        const QString file = QDir(folder).filePath(QStringLiteral("orbiclock-%1.png").arg(size));
+        if (QFile::exists(file))
+            icon.addFile(file, QSize(size, size));
+    }
+    return icon;
+}
 
 bool OrbiclockApplication::notify(QObject* receiver, QEvent* event)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QIcon>
 
 #include <functional>
 
@@ -19,6 +20,9 @@ public:
 private:
     std::function<void(std::exception_ptr)> m_onError;
 };
+
+/// The program's icon from the PNGs `orbiclock-<size>.png` in `folder`; empty when there are none.
+QIcon applicationIcon(const QString& folder);
 
 /// Picks Qt's offscreen platform when the session has no display at all (neither DISPLAY nor
 /// WAYLAND_DISPLAY) and QT_QPA_PLATFORM does not name one; call before the application object exists.

@@ -2,13 +2,18 @@
 
 #include "astro/Clock.h"
 #include "base/OrbiclockError.h"
+#include "windows/FitToText.h"
 #include "windows/HelpRouter.h"
 #include "windows/LocationTableModel.h"
+#include "windows/ReadablePalette.h"
+#include "windows/TabChain.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSortFilterProxyModel>
@@ -60,13 +65,23 @@ private:
 /// a dialog parented to a disabled widget would be disabled with it.
 class TdlgMain::ControlsDisabled {
 public:
-    explicit ControlsDisabled(TdlgMain& window) : m_client(window.m_client) { m_client->setEnabled(false); }
-    ~ControlsDisabled() { m_client->setEnabled(true); }
+    explicit ControlsDisabled(TdlgMain& window) : m_client(window.m_client), m_focus(window.focusWidget())
+    {
+        m_client->setEnabled(false);
+    }
+    ~ControlsDisabled()
+    {
+        m_client->setEnabled(true);
+        // Disabling took the keyboard focus away; the user goes on where they were.
+        if (m_focus != nullptr && m_focus->isEnabled())
+            m_focus->setFocus(Qt::OtherFocusReason);
+    }
     ControlsDisabled(const ControlsDisabled&) = delete;
     ControlsDisabled& operator=(const ControlsDisabled&) = delete;
 
 private:
     QWidget* m_client;
+    QPointer<QWidget> m_focus;
 };
 
 TdlgMain::TdlgMain(MainWindowServices services, QWidget* parent)
@@ -85,6 +100,8 @@ TdlgMain::TdlgMain(MainWindowServices services, QWidget* parent)
     HelpRouter::attachF1(this);
 
     buildControls();
+    keepReadable(this, [this] { applyPaletteColours(); });
+    growToFitText(*this);
 }
 
 TdlgMain::~TdlgMain()
@@ -98,12 +115,9 @@ void TdlgMain::buildControls()
     m_client->setObjectName(QStringLiteral("client"));
     m_client->setGeometry(0, 0, kClientWidth, kClientHeight);
 
-    auto* notice = boldLabel(QString::fromLatin1(kNotice), m_client);
-    notice->setObjectName(QStringLiteral("lblNotice"));
-    QPalette highlighted = notice->palette();
-    highlighted.setColor(QPalette::WindowText, palette().color(QPalette::Highlight));
-    notice->setPalette(highlighted);
-    notice->setGeometry(kGridLeft, 7, 380, 18);
+    m_lblNotice = boldLabel(QString::fromLatin1(kNotice), m_client);
+    m_lblNotice->setObjectName(QStringLiteral("lblNotice"));
+    m_lblNotice->setGeometry(kGridLeft, 7, 380, 18);
 
     auto* link = new QLabel(m_client);
     link->setObjectName(QStringLiteral("lblWebLink"));
@@ -114,6 +128,9 @@ void TdlgMain::buildControls()
     link->setTextInteractionFlags(Qt::TextBrowserInteraction);
     link->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     link->setGeometry(kGridLeft + kGridWidth - 200, 7, 200, 18);
+    link->setAccessibleName(QStringLiteral("Orbiclock on the web"));
+    new BacktabLeaves(link);
+    link->setAccessibleDescription(QString::fromLatin1(kHomePage));
 
     m_locations = new LocationTableModel(this);
     m_dsLocations = new QSortFilterProxyModel(this);
@@ -129,6 +146,10 @@ void TdlgMain::buildControls()
     m_cxGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_cxGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     m_cxGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the grid for the controls below it; the arrows move between rows.
+    m_cxGrid1->setTabKeyNavigation(false);
+    m_cxGrid1->setAccessibleName(QStringLiteral("Places"));
+    m_cxGrid1->setFocus(); // the window opens with the keyboard on the list
     m_cxGrid1->setAlternatingRowColors(true);
     m_cxGrid1->setWordWrap(false);
     m_cxGrid1->setFrameShape(QFrame::StyledPanel);
@@ -163,6 +184,7 @@ void TdlgMain::buildControls()
     m_spinNumCities->setObjectName(QStringLiteral("spinNumCities"));
     m_spinNumCities->setKeyboardTracking(false);
     m_spinNumCities->setAlignment(Qt::AlignRight);
+    m_spinNumCities->setAccessibleName(QStringLiteral("Number of cities to display"));
     const int spinHeight = m_spinNumCities->sizeHint().height();
     m_spinNumCities->setGeometry(display->geometry().right() + 1 + kButtonGap, rowMiddle - spinHeight / 2, 64,
                                  spinHeight);
@@ -178,12 +200,15 @@ void TdlgMain::buildControls()
         b->setObjectName(QString::fromLatin1(name));
         const int right = kGridLeft + kGridWidth - slot * (kButtonWidth + kButtonGap);
         b->setGeometry(right - kButtonWidth, kBottomRowTop, kButtonWidth, kButtonHeight);
+        // Enter is routed by keyPressEvent: no button is the window's default.
+        b->setAutoDefault(false);
         return b;
     };
-    m_btnModify = button("btnModify", QStringLiteral("Modify"), 3);
-    m_btnUpdate = button("btnUpdate", QStringLiteral("Update"), 2);
-    m_btnHelp = button("btnHelp", QStringLiteral("Help"), 1);
-    m_btnExit = button("btnExit", QStringLiteral("Exit"), 0);
+    m_btnModify = button("btnModify", QStringLiteral("&Modify"), 3);
+    m_btnUpdate = button("btnUpdate", QStringLiteral("&Update"), 2);
+    m_btnHelp = button("btnHelp", QStringLiteral("&Help"), 1);
+    m_btnExit = button("btnExit", QStringLiteral("E&xit"), 0);
+    setTabChain({m_cxGrid1, m_spinNumCities, m_btnModify, m_btnUpdate, m_btnHelp, m_btnExit, link});
     m_btnModify->setToolTip(QStringLiteral("Modify the currently selected city"));
     m_btnUpdate->setToolTip(QStringLiteral("Update your desktop wallpaper"));
     connect(m_btnModify, &QPushButton::clicked, this, &TdlgMain::btnModifyClick);
@@ -196,15 +221,45 @@ void TdlgMain::buildControls()
     m_pnlStatus->setObjectName(QStringLiteral("pnlStatus"));
     m_pnlStatus->setGeometry(222, 297, 185, 29);
     m_pnlStatus->setAlignment(Qt::AlignCenter);
-    const QPalette& p = palette();
-    // The text colour is set for every state: the update disables the window while it shows it.
-    m_pnlStatus->setStyleSheet(QStringLiteral("QLabel#pnlStatus { background-color: %1; color: %2; "
-                                              "border: 2px solid %3; border-radius: 8px; }")
-                                   .arg(p.color(QPalette::ToolTipBase).name(), p.color(QPalette::ToolTipText).name(),
-                                        p.color(QPalette::Highlight).name()));
+    m_pnlStatus->setAccessibleName(QStringLiteral("Status"));
     m_pnlStatus->hide();
 
     syncSpinnerControl();
+}
+
+void TdlgMain::applyPaletteColours()
+{
+    const QPalette& p = palette();
+    // The notice stands out in the selection colour, as dark or light as its background needs.
+    QPalette highlighted = m_lblNotice->palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        highlighted.setColor(group, QPalette::WindowText,
+                             readableOn(p.color(group, QPalette::Highlight), p.color(group, QPalette::Window)));
+    m_lblNotice->setPalette(highlighted);
+    // The status panel looks like a tool tip. The text colour is set for every state: the update
+    // disables the window while it shows it.
+    const QColor base = p.color(QPalette::Active, QPalette::ToolTipBase);
+    m_pnlStatus->setStyleSheet(QStringLiteral("QLabel#pnlStatus { background-color: %1; color: %2; "
+                                              "border: 2px solid %3; border-radius: 8px; }")
+                                   .arg(base.name(), readableOn(p.color(QPalette::Active, QPalette::ToolTipText), base).name(),
+                                        p.color(QPalette::Active, QPalette::Highlight).name()));
+}
+
+void TdlgMain::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!enter || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    // Enter on a row edits it and on a button presses it; in the spinner it only takes the number,
+    // which the spinner has done before the key reached the window.
+    const QWidget* focus = focusWidget();
+    if (m_cxGrid1 != nullptr && focus == m_cxGrid1)
+        m_btnModify->click();
+    else if (auto* button = qobject_cast<QPushButton*>(focusWidget()))
+        button->click();
+    event->accept();
 }
 
 void TdlgMain::FormCreate()

@@ -97,6 +97,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     /// Escape does not close the settings window.
     void reject() override {}
 
@@ -105,6 +106,8 @@ private:
     class ControlsDisabled;
 
     void buildControls();
+    /// Colours the notice line and the status panel from the window's palette.
+    void applyPaletteColours();
     /// Shows the spinner model's bounds and value in the visible spinner.
     void syncSpinnerControl();
     /// Copies the open table's rows into the grid and selects the table's current row there.
@@ -124,6 +127,7 @@ private:
     bool m_spinnerHandlerAttached = false;
     std::filesystem::path m_helpFile;
     QLabel* m_pnlStatus = nullptr;
+    QLabel* m_lblNotice = nullptr;
     QWidget* m_client = nullptr;
     QTableView* m_cxGrid1 = nullptr;
     QSpinBox* m_spinNumCities = nullptr;

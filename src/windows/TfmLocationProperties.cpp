@@ -5,7 +5,9 @@
 #include "windows/ButtonEdit.h"
 #include "windows/CityQuery.h"
 #include "windows/DecimalSpinBox.h"
+#include "windows/FitToText.h"
 #include "windows/HelpRouter.h"
+#include "windows/ReadablePalette.h"
 #include "windows/TfmSelectCity.h"
 #include "windows/WholeSpinBox.h"
 
@@ -16,6 +18,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
 #include <QShowEvent>
@@ -118,13 +121,23 @@ QFrame* crossHair(const char* name, const QRect& geometry, QWidget* parent)
 /// enabled: a dialog opened over a disabled widget would be disabled with it.
 class TfmLocationProperties::ClientDisabled {
 public:
-    explicit ClientDisabled(TfmLocationProperties& dialog) : m_client(dialog.m_client) { m_client->setEnabled(false); }
-    ~ClientDisabled() { m_client->setEnabled(true); }
+    explicit ClientDisabled(TfmLocationProperties& dialog) : m_client(dialog.m_client), m_focus(dialog.focusWidget())
+    {
+        m_client->setEnabled(false);
+    }
+    ~ClientDisabled()
+    {
+        m_client->setEnabled(true);
+        // Disabling took the keyboard focus away; the user goes on where they were.
+        if (m_focus != nullptr && m_focus->isEnabled())
+            m_focus->setFocus(Qt::OtherFocusReason);
+    }
     ClientDisabled(const ClientDisabled&) = delete;
     ClientDisabled& operator=(const ClientDisabled&) = delete;
 
 private:
     QWidget* m_client;
+    QPointer<QWidget> m_focus;
 };
 
 TfmLocationProperties::TfmLocationProperties(const std::filesystem::path& appDir, QWidget* parent)
@@ -138,6 +151,9 @@ TfmLocationProperties::TfmLocationProperties(const std::filesystem::path& appDir
     buildControls();
     loadReferenceMap(appDir / "opt" / "world_reference.gif");
     updateCityButton();
+    keepReadable(this);
+    // The preview shows the map at its own pixel size, whatever the font.
+    growToFitText(*this, {m_pnlImage});
 
     // FormCreate: the rule rows match the box from the start.
     chkHasSummerTimeRulesClick();
@@ -185,7 +201,7 @@ void TfmLocationProperties::buildControls()
     };
     m_btnOK = button("btnOK", QStringLiteral("OK"), 2);
     m_btnCancel = button("btnCancel", QStringLiteral("&Cancel"), 1);
-    m_dxButton1 = button("dxButton1", QStringLiteral("Help"), 0);
+    m_dxButton1 = button("dxButton1", QStringLiteral("&Help"), 0);
     m_btnOK->setDefault(true);
     m_btnOK->setAutoDefault(true);
 
@@ -221,15 +237,20 @@ QGroupBox* TfmLocationProperties::buildLocationGroup()
     m_gbLocation->setObjectName(QStringLiteral("gbLocation"));
     m_gbLocation->setFont(boldFont(font()));
 
-    label(QStringLiteral("City"), m_gbLocation, {12, 24, 56, kRowHeight});
+    QLabel* cityLabel = label(QStringLiteral("City"), m_gbLocation, {12, 24, 56, kRowHeight});
     m_btnEditCity = new ButtonEdit(m_gbLocation);
     m_btnEditCity->setObjectName(QStringLiteral("btnEditCity"));
     m_btnEditCity->setGeometry(70, 24, 218, kRowHeight);
-    label(QStringLiteral("Country"), m_gbLocation, {12, 52, 56, kRowHeight});
+    m_btnEditCity->setAccessibleName(QStringLiteral("City"));
+    m_btnEditCity->button()->setAccessibleName(QStringLiteral("Select a City"));
+    cityLabel->setBuddy(m_btnEditCity);
+    QLabel* countryLabel = label(QStringLiteral("Country"), m_gbLocation, {12, 52, 56, kRowHeight});
     m_btnEditCountry = new ButtonEdit(m_gbLocation);
     m_btnEditCountry->setObjectName(QStringLiteral("btnEditCountry"));
     m_btnEditCountry->setGeometry(70, 52, 218, kRowHeight);
     m_btnEditCountry->setButtonVisible(false);
+    m_btnEditCountry->setAccessibleName(QStringLiteral("Country"));
+    countryLabel->setBuddy(m_btnEditCountry);
 
     auto* coordinates = new QGroupBox(QStringLiteral("Geographical Coordinates"), m_gbLocation);
     coordinates->setObjectName(QStringLiteral("gbCoordinates"));
@@ -239,7 +260,12 @@ QGroupBox* TfmLocationProperties::buildLocationGroup()
     // Three rows: whole part, "d" or "h", minutes, "m", side.
     const auto row = [coordinates](int top, const QString& caption, const QString& unit, WholeSpinBox* whole,
                                    QWidget* minutes, QComboBox* side) {
-        label(caption, coordinates, {10, top, 70, kRowHeight});
+        label(caption, coordinates, {10, top, 70, kRowHeight})->setBuddy(whole);
+        const bool hours = unit == QStringLiteral("h");
+        whole->setAccessibleName(caption + (hours ? QStringLiteral(" hours") : QStringLiteral(" degrees")));
+        minutes->setAccessibleName(caption + QStringLiteral(" minutes"));
+        side->setAccessibleName(caption + (hours ? QStringLiteral(" direction from Greenwich")
+                                                 : QStringLiteral(" hemisphere")));
         whole->setParent(coordinates);
         whole->setGeometry(80, top, 56, kRowHeight);
         label(unit, coordinates, {139, top, 12, kRowHeight});
@@ -284,8 +310,10 @@ QGroupBox* TfmLocationProperties::buildAdjustmentGroup()
     auto* group = new QGroupBox(QStringLiteral("Position Adjustment"), m_client);
     group->setObjectName(QStringLiteral("gbPositionAdjustment"));
     const auto row = [group](int top, const QString& caption, const char* name) {
-        label(caption, group, {12, top, 170, kRowHeight});
+        QLabel* l = label(caption, group, {12, top, 170, kRowHeight});
         auto* s = new WholeSpinBox(group);
+        l->setBuddy(s);
+        s->setAccessibleName(caption);
         s->setObjectName(QString::fromLatin1(name));
         s->setRange(kMinMapPosition, kMaxMapPosition);
         s->setGeometry(196, top, 80, kRowHeight);
@@ -316,6 +344,10 @@ QGroupBox* TfmLocationProperties::buildRulesGroup()
         m_ruleLabels[labelSlot + 1] = label(QStringLiteral("of"), m_gbSummerTimeRules, {198, lists, 18, kRowHeight});
         m_ruleLists[first + 2] = list(m, kMonths, m_gbSummerTimeRules);
         m_ruleLists[first + 2]->setGeometry(218, lists, 66, kRowHeight);
+        const QString name = caption.left(caption.indexOf(u' '));
+        m_ruleLists[first]->setAccessibleName(name + QStringLiteral(": week"));
+        m_ruleLists[first + 1]->setAccessibleName(name + QStringLiteral(": weekday"));
+        m_ruleLists[first + 2]->setAccessibleName(name + QStringLiteral(": month"));
     };
     rule(50, QStringLiteral("Starts (+1h) :"), kN_Summer, "cbN_Summer", "cbJ_Summer", "cbM_Summer", 0);
     rule(102, QStringLiteral("Ends (-1h) :"), kN_Winter, "cbN_Winter", "cbJ_Winter", "cbM_Winter", 2);
@@ -336,6 +368,7 @@ QGroupBox* TfmLocationProperties::buildPreviewGroup()
     m_imgWorld = new QLabel(m_pnlImage);
     m_imgWorld->setObjectName(QStringLiteral("imgWorld"));
     m_imgWorld->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_imgWorld->setAccessibleName(QStringLiteral("Position Preview"));
     m_lineHorizontal = crossHair("lineHorizontal", kHorizontalLine, m_pnlImage);
     m_lineVertical = crossHair("lineVertical", kVerticalLine, m_pnlImage);
     keepChildrenNormal(group);

@@ -3,6 +3,9 @@
 #include "windows/CityListModel.h"
 #include "windows/CityListView.h"
 #include "windows/CityQuery.h"
+#include "windows/FitToText.h"
+#include "windows/ReadablePalette.h"
+#include "windows/TabChain.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -62,6 +65,8 @@ TfmSelectCity::TfmSelectCity(const std::filesystem::path& dataDir, QWidget* pare
     setWindowTitle(QStringLiteral("Select a City"));
     setFixedSize(537, 593);
     buildControls();
+    keepReadable(this);
+    growToFitText(*this);
 
     m_filter = CityFilter{};
     m_query->open(QString::fromLatin1(kInitialFilterLine));
@@ -69,9 +74,23 @@ TfmSelectCity::TfmSelectCity(const std::filesystem::path& dataDir, QWidget* pare
     applyGroupingLayout();
     m_grid->showCity(m_cities->firstCity());
     UpdateCityCount();
+    updateOkButton();
 }
 
 TfmSelectCity::~TfmSelectCity() = default;
+
+void TfmSelectCity::accept()
+{
+    if (currentRow() == nullptr)
+        return;
+    QDialog::accept();
+}
+
+void TfmSelectCity::updateOkButton()
+{
+    // OK takes the current city's values over; with no city there is nothing to take.
+    m_btnOK->setEnabled(currentRow() != nullptr);
+}
 
 void TfmSelectCity::applyGroupingLayout()
 {
@@ -91,18 +110,20 @@ void TfmSelectCity::buildControls()
     m_rgSelByName->setGeometry(8, 6, 521, 54);
 
     // Three columns of 167 pixels; the text fields sit beside their entries.
-    m_rbNoFilter = new QRadioButton(QStringLiteral("No filter"), m_rgSelByName);
+    m_rbNoFilter = new QRadioButton(QStringLiteral("&No filter"), m_rgSelByName);
     m_rbNoFilter->setGeometry(10, 22, 150, 22);
-    m_rbCity = new QRadioButton(QStringLiteral("City"), m_rgSelByName);
+    m_rbCity = new QRadioButton(QStringLiteral("C&ity"), m_rgSelByName);
     m_rbCity->setGeometry(177, 22, 70, 22);
     m_edSelCityByName = new QLineEdit(m_rgSelByName);
     m_edSelCityByName->setObjectName(QStringLiteral("edSelCityByName"));
     m_edSelCityByName->setGeometry(247, 21, 90, 24);
-    m_rbCountry = new QRadioButton(QStringLiteral("Country"), m_rgSelByName);
+    m_edSelCityByName->setAccessibleName(QStringLiteral("City filter"));
+    m_rbCountry = new QRadioButton(QStringLiteral("Co&untry"), m_rgSelByName);
     m_rbCountry->setGeometry(344, 22, 80, 22);
     m_edSelCityByCountry = new QLineEdit(m_rgSelByName);
     m_edSelCityByCountry->setObjectName(QStringLiteral("edSelCityByCountry"));
     m_edSelCityByCountry->setGeometry(424, 21, 90, 24);
+    m_edSelCityByCountry->setAccessibleName(QStringLiteral("Country filter"));
     m_edSelCityByName->setEnabled(false);
     m_edSelCityByCountry->setEnabled(false);
 
@@ -116,18 +137,20 @@ void TfmSelectCity::buildControls()
     m_gbListCities->setObjectName(QStringLiteral("gbListCities"));
     m_gbListCities->setGeometry(9, 62, 518, 497);
 
-    auto* groupByLabel = new QLabel(QStringLiteral("Group by:"), m_gbListCities);
+    auto* groupByLabel = new QLabel(QStringLiteral("&Group by:"), m_gbListCities);
     groupByLabel->setGeometry(10, 20, 60, 22);
     m_cbGroupBy = new QComboBox(m_gbListCities);
     m_cbGroupBy->setObjectName(QStringLiteral("cbGroupBy"));
     m_cbGroupBy->addItems({QStringLiteral("(none)"), QStringLiteral("Country"), QStringLiteral("GMT")});
     m_cbGroupBy->setGeometry(72, 19, 130, 24);
+    m_cbGroupBy->setAccessibleName(QStringLiteral("Group by"));
     groupByLabel->setBuddy(m_cbGroupBy);
 
     m_cities = new CityListModel(this);
     m_grid = new CityListView(m_gbListCities);
     m_grid->setObjectName(QStringLiteral("cxGrid1"));
     m_grid->setGeometry(8, 48, 502, 441);
+    m_grid->setAccessibleName(QStringLiteral("Cities"));
     m_grid->setModel(m_cities);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -157,7 +180,7 @@ void TfmSelectCity::buildControls()
     m_btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
     m_btnCancel->setObjectName(QStringLiteral("btnCancel"));
     m_btnCancel->setGeometry(369, 564, 75, 25);
-    m_dxButton1 = new QPushButton(QStringLiteral("Help"), this);
+    m_dxButton1 = new QPushButton(QStringLiteral("&Help"), this);
     m_dxButton1->setObjectName(QStringLiteral("dxButton1"));
     m_dxButton1->setGeometry(452, 564, 75, 25);
 
@@ -170,6 +193,11 @@ void TfmSelectCity::buildControls()
         if (m_cities->city(index) != nullptr)
             accept();
     });
+
+    connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this, &TfmSelectCity::updateOkButton);
+    connect(m_cities, &QAbstractItemModel::modelReset, this, &TfmSelectCity::updateOkButton);
+    setTabChain({m_rbNoFilter, m_rbCity, m_edSelCityByName, m_rbCountry, m_edSelCityByCountry, m_cbGroupBy,
+                          m_grid, m_btnOK, m_btnCancel, m_dxButton1});
 
     connect(m_filterChoice, &QButtonGroup::idToggled, this, [this](int, bool checked) {
         if (checked)
@@ -239,6 +267,7 @@ void TfmSelectCity::edFilterTextChange()
     applyGroupingLayout();
     m_grid->showCity(m_cities->firstCity());
     UpdateCityCount();
+    updateOkButton();
 }
 
 void TfmSelectCity::UpdateCityCount()

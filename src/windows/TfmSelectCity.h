@@ -56,6 +56,9 @@ public:
     explicit TfmSelectCity(const std::filesystem::path& dataDir, QWidget* parent = nullptr);
     ~TfmSelectCity() override;
 
+    /// Closes with OK only while a city is the current row: an empty list has nothing to take over.
+    void accept() override;
+
     /// Makes the city whose identifier is `cityId` the current row; when no city has it, the first
     /// row. Returns whether the city was found.
     bool positionOnCity(std::int32_t cityId);
@@ -90,6 +93,8 @@ protected:
 
 private:
     void UpdateCityCount();
+    /// Enables OK while a city (not a group's title) is the current row.
+    void updateOkButton();
     void buildControls();
     void applyGroupingLayout();
 

@@ -9,12 +9,16 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QKeySequence>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace orbiclock {
 namespace {
@@ -125,7 +129,7 @@ TEST_F(BuiltDialog, OneLineQuestion)
     for (const char* name : names) {
         auto* b = d->findChild<QPushButton*>(name);
         ASSERT_NE(b, nullptr) << name;
-        EXPECT_EQ(b->text(), name);
+        EXPECT_EQ(QString(b->text()).remove(u'&'), name) << "a mnemonic only underlines";
         EXPECT_EQ(b->geometry(), QRect(expectedLeft, buttonTop, bw, bh)) << name;
         expectedLeft += bw + 4;
     }
@@ -203,12 +207,16 @@ TEST(MessageDialog, CaptionsNamesAndResultsOfEveryKindAndButton)
     };
     const auto all = CreateMessageDialog("x", MessageKind::Custom, DialogButtons(0x7FF), 0);
     int previousLeft = -1;
+    std::vector<QKeySequence> mnemonics;
     for (const auto& b : buttons) {
         EXPECT_EQ(dialogButtonResult(b.button), b.result) << b.name;
         QPushButton* pb = all->button(b.button);
         ASSERT_NE(pb, nullptr) << b.name;
         EXPECT_EQ(pb->objectName(), b.name);
-        EXPECT_EQ(pb->text(), b.caption);
+        EXPECT_EQ(QString(pb->text()).remove(u'&'), b.caption);
+        mnemonics.push_back(QKeySequence::mnemonic(pb->text()));
+        EXPECT_EQ(std::count(mnemonics.begin(), mnemonics.end(), mnemonics.back()), 1)
+            << b.name << " shares its Alt key with another button";
         EXPECT_GT(pb->x(), previousLeft) << b.name << " stands right of the button before it";
         previousLeft = pb->x();
     }

@@ -163,7 +163,7 @@ TEST_F(SettingsWindowTest, ControlsTextsAndGeometry)
     for (const auto& b : buttons) {
         auto* button = dlg.findChild<QPushButton*>(b.name);
         ASSERT_NE(button, nullptr) << b.name;
-        EXPECT_EQ(button->text(), b.caption) << b.name;
+        EXPECT_EQ(button->text().remove(u'&'), b.caption) << b.name << " (a mnemonic only underlines)";
         EXPECT_EQ(button->toolTip(), b.hint) << b.name;
         const QRect g = button->geometry();
         EXPECT_GT(g.left(), previousRight) << b.name << " stands right of the previous button";

@@ -162,7 +162,7 @@ TEST_F(PropertiesDialog, LayoutCaptionsListsAndHints)
     EXPECT_EQ(dialog.btnOK()->text(), "OK");
     EXPECT_TRUE(dialog.btnOK()->isDefault());
     EXPECT_EQ(dialog.btnCancel()->text(), "&Cancel");
-    EXPECT_EQ(dialog.dxButton1()->text(), "Help");
+    EXPECT_EQ(dialog.dxButton1()->text(), "&Help");
 
     struct Range {
         const char* name;

@@ -88,7 +88,7 @@ protected:
     QRadioButton* radio(const char* text) const
     {
         for (QRadioButton* b : dialog->findChildren<QRadioButton*>())
-            if (b->text() == QLatin1String(text))
+            if (QString(b->text()).remove(u'&') == QLatin1String(text)) // the mnemonic marker is no letter
                 return b;
         return nullptr;
     }
@@ -142,7 +142,7 @@ TEST_F(SelectCityDialog, OpensWithEveryNamedCityAndItsLayout)
     EXPECT_EQ(edCountry->width(), 90);
     EXPECT_EQ(dialog->findChild<QGroupBox*>("rgSelByName")->title(), QStringLiteral(" Filter "));
     EXPECT_EQ(dialog->findChild<QPushButton*>("btnCancel")->text(), QStringLiteral("&Cancel"));
-    EXPECT_EQ(dialog->findChild<QPushButton*>("dxButton1")->text(), QStringLiteral("Help"));
+    EXPECT_EQ(dialog->findChild<QPushButton*>("dxButton1")->text(), QStringLiteral("&Help"));
     EXPECT_TRUE(dialog->findChild<QPushButton*>("btnOK")->isDefault());
 
     struct Column { int column; bool shown; const char* header; int width; };
