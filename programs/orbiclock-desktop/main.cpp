@@ -4,6 +4,7 @@
 #include "host/DesktopProfile.h"
 #include "host/HostLog.h"
 #include "host/TerminationSignals.h"
+#include "base/AppPaths.h"
 #include "base/AtomicFile.h"
 #include "desktop/HostLink.h"
 
@@ -100,7 +101,8 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     const TerminationSignals termination(&app);
 
-    DesktopHost host(QCoreApplication::applicationDirPath(), session);
+    const AppPaths paths(executablePath(), PathEnvironment::fromProcess());
+    DesktopHost host(QFile::decodeName(paths.appDir().c_str()), session, paths.desktopStateFile());
     QString error;
     if (!host.listen(&error)) {
         hostLog(error);

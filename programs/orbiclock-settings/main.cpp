@@ -2,6 +2,7 @@
 // interactive mode. It also runs a command-line mode where only the toolkit knows the screen size
 // (Wayland, no display at all, scaled screens); the mode itself runs as in the executable.
 
+#include "base/AppPaths.h"
 #include "controller/AppPaths.h"
 #include "controller/CommandLineModes.h"
 #include "controller/CrashReporter.h"
@@ -9,6 +10,7 @@
 #include "windows/OrbiclockApplication.h"
 #include "controller/RunMode.h"
 #include "astro/Clock.h"
+#include "desktop/XdgDesktopBackend.h"
 #include "windows/TdlgMain.h"
 #include "windows/TfmLocationProperties.h"
 
@@ -48,15 +50,14 @@ int run(int argc, char** argv)
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     const RunMode mode = runModeFromArguments(arguments);
     const bool interactive = mode == RunMode::Interactive;
-    // Settings, help, reports and data belong to the Orbiclock executable beside this program.
-    const std::filesystem::path exe = executablePath().parent_path() / "Orbiclock";
+    // Settings, help, reports and data are those of the application folder this program lies in.
+    const AppPaths paths(executablePath(), PathEnvironment::fromProcess());
 
     OrbiclockApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orbiclock"));
     QApplication::setApplicationDisplayName(QStringLiteral("Orbiclock"));
 
-    CrashReporter reporter(std::filesystem::path(exe).replace_extension(".log"), ORBICLOCK_VERSION,
-                           runModeName(mode));
+    CrashReporter reporter(paths.errorLog(), ORBICLOCK_VERSION, runModeName(mode));
     const auto reportError = [&reporter, interactive](std::exception_ptr error) {
         const std::string report = reporter.report(error);
         if (interactive)
@@ -65,13 +66,14 @@ int run(int argc, char** argv)
     app.setErrorHandler(reportError);
 
     const SystemClock clock{};
-    MainWindowServices services = baseServices(exe, clock, primaryScreenSize);
+    XdgDesktopBackend desktop(paths, DesktopSession::fromEnvironment());
+    MainWindowServices services{paths, &clock, primaryScreenSize(), &desktop};
     services.reportError = reportError;
     if (!interactive) {
         return runCommandLineMode(CommandLineRun{mode, reportError, terminalStatusEcho()}, std::move(services));
     }
-    services.editPlace = [appDir = exe.parent_path()](QWidget* parent, const LocationRow& row) {
-        return TfmLocationProperties::editPlace(appDir, parent, row);
+    services.editPlace = [&paths](QWidget* parent, const LocationRow& row) {
+        return TfmLocationProperties::editPlace(paths, parent, row);
     };
     QWidget* mainWindow = nullptr; // set once the window exists; the question only comes later
     services.askUpdateQuestion = [&mainWindow] { return askUpdateQuestion(mainWindow); };

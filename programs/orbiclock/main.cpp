@@ -3,13 +3,14 @@
 // plain libraries only, so that the scheduled updates start in a few milliseconds. Where only the
 // toolkit can tell the screen size, the settings program runs the operation instead.
 
-#include "controller/AppPaths.h"
+#include "base/AppPaths.h"
 #include "controller/CommandLineModes.h"
 #include "controller/CommandLineScreen.h"
 #include "controller/CrashReporter.h"
 #include "controller/RunMode.h"
 #include "controller/SettingsProgramLauncher.h"
 #include "astro/Clock.h"
+#include "desktop/XdgDesktopBackend.h"
 
 #include <cstdio>
 #include <exception>
@@ -22,19 +23,20 @@ int run(int argc, char** argv)
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     const RunMode mode = runModeFromArguments(arguments);
     const std::filesystem::path exe = executablePath();
+    const AppPaths paths(exe, PathEnvironment::fromProcess());
     if (mode == RunMode::Interactive)
         execSettingsProgram(exe, argv); // returns only by raising
     const std::optional<ScreenSize> screen = commandLineScreenSize(processEnvironment);
     if (!screen)
         execSettingsProgram(exe, argv);
 
-    CrashReporter reporter(std::filesystem::path(exe).replace_extension(".log"), ORBICLOCK_VERSION,
-                           runModeName(mode));
+    CrashReporter reporter(paths.errorLog(), ORBICLOCK_VERSION, runModeName(mode));
     const auto reportError = [&reporter](std::exception_ptr error) { reporter.report(error); };
 
     const SystemClock clock{};
+    XdgDesktopBackend desktop(paths, DesktopSession::fromEnvironment());
     return runCommandLineMode(CommandLineRun{mode, reportError, terminalStatusEcho()},
-                              baseServices(exe, clock, [size = *screen] { return size; }));
+                              MainWindowServices{paths, &clock, *screen, &desktop});
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 #include "controller/CommandLineModes.h"
 
 #include "controller/CrashReporter.h"
-#include "desktop/DesktopActions.h"
 #include "controller/MainController.h"
 #include "update/UpdatePipeline.h"
 
@@ -31,19 +30,6 @@ private:
 
 } // namespace
 
-MainWindowServices baseServices(const std::filesystem::path& executable, const Clock& clock,
-                                std::function<ScreenSize()> screenSize)
-{
-    const DesktopActions desktop = makeDesktopActions(executable.parent_path());
-    MainWindowServices services;
-    services.executablePath = executable;
-    services.clock = &clock;
-    services.screenSize = std::move(screenSize);
-    services.setActiveDesktopWallpaper = desktop.setActiveDesktopWallpaper;
-    services.removeWallpaper = desktop.removeWallpaper;
-    return services;
-}
-
 std::function<void(const std::string&)> terminalStatusEcho()
 {
     if (::isatty(STDERR_FILENO) == 0)
@@ -59,7 +45,7 @@ void runCommandLineOperations(RunMode mode, MainController& controller)
         break;
     case RunMode::FirstRun:
         controller.ImportSystemTimeZone();
-        controller.SetActiveDesktopWallpaper("");
+        controller.RemoveWallpaper();
         controller.btnUpdateClick();
         break;
     case RunMode::Remove:

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,16 +13,6 @@ std::string environment(const char* name)
 {
     const char* value = std::getenv(name);
     return value != nullptr ? std::string(value) : std::string();
-}
-
-std::filesystem::path homeDir()
-{
-    std::string home = environment("HOME");
-    if (home.empty()) {
-        if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr)
-            home = entry->pw_dir;
-    }
-    return home;
 }
 
 /// The display name as a file name part: letters, digits, '.', '-' and '_' kept, everything else '_'.
@@ -45,27 +34,24 @@ std::string fileNameKey(const std::string& display)
 DesktopSession DesktopSession::fromEnvironment()
 {
     DesktopSession session;
-    // The XDG base directory rules ignore relative paths in these variables.
-    const std::filesystem::path config = environment("XDG_CONFIG_HOME");
-    session.configDir = config.is_absolute() ? config : homeDir() / ".config";
+    // The XDG base directory rules ignore a relative path here.
     const std::filesystem::path runtime = environment("XDG_RUNTIME_DIR");
     session.runtimeDir = runtime.is_absolute()
         ? runtime
         : std::filesystem::path("/tmp") / ("orbiclock-" + std::to_string(getuid()));
     session.display = environment("DISPLAY");
-    if (session.display.empty())
+    if (session.display.empty()) {
         session.display = environment("WAYLAND_DISPLAY");
+        session.wayland = !session.display.empty();
+    }
     return session;
 }
 
-std::filesystem::path DesktopSession::stateFile() const
+std::string DesktopSession::kindName() const
 {
-    return configDir / "orbiclock" / "desktop.ini";
-}
-
-std::filesystem::path DesktopSession::autostartFile() const
-{
-    return configDir / "autostart" / "orbiclock-desktop.desktop";
+    if (display.empty())
+        return "no display";
+    return wayland ? "Wayland" : "X11";
 }
 
 std::filesystem::path DesktopSession::hostSocket() const

@@ -7,6 +7,11 @@
 
 namespace orbiclock {
 
+/// The plain desktop colour, red in the lowest byte, green in the next and blue in the third:
+/// red 20, green 27, blue 90.
+constexpr std::uint32_t DesktopBackgroundColor = 20u + (27u << 8) + (90u << 16);
+static_assert(DesktopBackgroundColor == 0x5A1B14u);
+
 /// What the desktop shows: its background colour and the wallpaper page (empty: none).
 /// Saved as a small ini file that the desktop host reads when it starts and whenever it is told to.
 struct DesktopState {

@@ -4,7 +4,6 @@
 #include "host/DesktopWindow.h"
 #include "host/HostLog.h"
 #include "host/X11DesktopWindow.h"
-#include "update/DesktopInstallation.h"
 #include "base/AtomicFile.h"
 #include "desktop/HostLink.h"
 
@@ -34,9 +33,10 @@ QByteArray bytes(std::string_view text)
 
 } // namespace
 
-DesktopHost::DesktopHost(const QString& appDir, DesktopSession session)
+DesktopHost::DesktopHost(const QString& appDir, DesktopSession session, std::filesystem::path stateFile)
     : m_appDir(appDir)
     , m_session(std::move(session))
+    , m_stateFile(std::move(stateFile))
     , m_policy(appDir)
     , m_unavailableReason(desktopLayerUnavailableReason())
 {
@@ -60,7 +60,7 @@ bool DesktopHost::listen(QString* error)
     if (!m_unavailableReason.isEmpty()) {
         hostLog(QStringLiteral("%1. The desktop state is kept in %2 and shows in a session that can "
                                "host it.")
-                    .arg(m_unavailableReason, QFile::decodeName(m_session.stateFile().c_str())));
+                    .arg(m_unavailableReason, QFile::decodeName(m_stateFile.c_str())));
     }
     return true;
 }
@@ -117,10 +117,10 @@ DesktopState DesktopHost::loadState() const
 {
     const DesktopState defaults {DesktopBackgroundColor, std::string()};
     DesktopState state;
-    const int result = loadDesktopState(m_session.stateFile(), defaults, state);
+    const int result = loadDesktopState(m_stateFile, defaults, state);
     if (result != 0 && result != ENOENT)
         hostLog(QStringLiteral("cannot read %1: %2")
-                    .arg(QFile::decodeName(m_session.stateFile().c_str()),
+                    .arg(QFile::decodeName(m_stateFile.c_str()),
                          QString::fromStdString(errnoText(result))));
     return state;
 }

@@ -641,9 +641,9 @@ LocationStore::~LocationStore()
     close();
 }
 
-void LocationStore::setDirectory(std::filesystem::path dataDir)
+void LocationStore::setFile(std::filesystem::path file)
 {
-    m_dataDir = std::move(dataDir);
+    m_file = std::move(file);
 }
 
 std::string LocationStore::filterText() const
@@ -654,7 +654,7 @@ std::string LocationStore::filterText() const
 void LocationStore::open()
 {
     close();
-    const std::filesystem::path file = m_dataDir / kFileName;
+    const std::filesystem::path& file = m_file;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec))
         throw OrbiclockError("The location table cannot be opened: " + file.string() + " does not exist");
@@ -755,7 +755,7 @@ void LocationStore::overwriteCurrent(const LocationRow& row)
     updated.IDX = stored.IDX;
     updated.name_City = cutCityName(row.name_City);
 
-    const std::filesystem::path file = m_dataDir / kFileName;
+    const std::filesystem::path& file = m_file;
     const Database db = openDatabase(file);
     {
         Transaction transaction(db.get());

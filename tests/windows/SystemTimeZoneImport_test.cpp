@@ -261,10 +261,9 @@ protected:
 
     MainWindowServices services(std::function<SystemTimeZoneReading()> source)
     {
-        MainWindowServices s;
-        s.executablePath = m_dir / "Orbiclock";
+        MainWindowServices s{AppPaths(m_dir / "Orbiclock", PathEnvironment{})};
         s.clock = &m_clock;
-        s.screenSize = [] { return ScreenSize{1280, 1024}; };
+        s.screen = ScreenSize{1280, 1024};
         s.askUpdateQuestion = [] { return 7; };
         s.reportError = [this](std::exception_ptr error) {
             try {
@@ -286,7 +285,7 @@ protected:
     std::vector<LocationRow> storedRows() const
     {
         LocationStore store;
-        store.setDirectory(m_dir / "data");
+        store.setFile(m_dir / "data" / "UserLocations.db");
         store.open();
         return store.rows();
     }
