@@ -66,7 +66,7 @@ int run(int argc, char** argv)
     app.setErrorHandler(reportError);
 
     const SystemClock clock{};
-    XdgDesktopBackend desktop(paths, DesktopSession::fromEnvironment());
+    XdgDesktopBackend desktop(paths, DesktopSession::fromEnvironment(paths));
     MainWindowServices services{paths, &clock, primaryScreenSize(), &desktop};
     services.reportError = reportError;
     if (!interactive) {

@@ -34,7 +34,7 @@ int run(int argc, char** argv)
     const auto reportError = [&reporter](std::exception_ptr error) { reporter.report(error); };
 
     const SystemClock clock{};
-    XdgDesktopBackend desktop(paths, DesktopSession::fromEnvironment());
+    XdgDesktopBackend desktop(paths, DesktopSession::fromEnvironment(paths));
     return runCommandLineMode(CommandLineRun{mode, reportError, terminalStatusEcho()},
                               MainWindowServices{paths, &clock, *screen, &desktop});
 }

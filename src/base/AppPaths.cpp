@@ -15,6 +15,20 @@ std::string environmentValue(const char* name)
     return value != nullptr ? std::string(value) : std::string();
 }
 
+/// The display name as a file name part: letters, digits, '.', '-' and '_' kept, everything else '_'.
+std::string displayKey(const std::string& display)
+{
+    if (display.empty())
+        return "nodisplay";
+    std::string key;
+    for (const char c : display) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                           c == '-' || c == '_';
+        key += plain ? c : '_';
+    }
+    return key;
+}
+
 std::string overlayFileName(std::int32_t backgroundWidth, const char* kind)
 {
     return std::to_string(backgroundWidth) + "_background_" + kind + ".gif";
@@ -31,6 +45,8 @@ PathEnvironment PathEnvironment::fromProcess()
             environment.home = entry->pw_dir;
     }
     environment.xdgConfigHome = environmentValue("XDG_CONFIG_HOME");
+    environment.xdgRuntimeDir = environmentValue("XDG_RUNTIME_DIR");
+    environment.userId = ::getuid();
     return environment;
 }
 
@@ -41,6 +57,10 @@ AppPaths::AppPaths(const std::filesystem::path& executable, const PathEnvironmen
         throw OrbiclockError("The program's path \"" + executable.string() + "\" is not a full path");
     const std::filesystem::path config = environment.xdgConfigHome;
     m_configHome = config.is_absolute() ? config : std::filesystem::path(environment.home) / ".config";
+    const std::filesystem::path runtime = environment.xdgRuntimeDir;
+    m_runtime = runtime.is_absolute()
+        ? runtime
+        : std::filesystem::path("/tmp") / ("orbiclock-" + std::to_string(environment.userId));
 }
 
 std::string AppPaths::appDirUrl() const
@@ -83,6 +103,21 @@ std::filesystem::path AppPaths::desktopStateFile() const { return m_configHome /
 std::filesystem::path AppPaths::autostartEntry() const
 {
     return m_configHome / "autostart" / "orbiclock-desktop.desktop";
+}
+
+std::filesystem::path AppPaths::hostSocket(const std::string& display) const
+{
+    return m_runtime / ("orbiclock-desktop-" + displayKey(display) + ".socket");
+}
+
+std::filesystem::path AppPaths::hostLock(const std::string& display) const
+{
+    return m_runtime / ("orbiclock-desktop-" + displayKey(display) + ".lock");
+}
+
+std::filesystem::path AppPaths::hostLog(const std::string& display) const
+{
+    return m_runtime / ("orbiclock-desktop-" + displayKey(display) + ".log");
 }
 
 std::filesystem::path executablePath()

@@ -11,6 +11,8 @@ namespace orbiclock {
 struct PathEnvironment {
     std::string home;          ///< $HOME, else the password database's home folder
     std::string xdgConfigHome; ///< $XDG_CONFIG_HOME as set; a relative value is ignored, as the XDG rules say
+    std::string xdgRuntimeDir; ///< $XDG_RUNTIME_DIR as set; likewise
+    unsigned userId = 0;       ///< the real user id, for a runtime folder of our own when there is none
 
     /// The values of this process's environment now.
     static PathEnvironment fromProcess();
@@ -63,10 +65,19 @@ public:
     std::filesystem::path desktopStateFile() const;
     /// $XDG_CONFIG_HOME/autostart/orbiclock-desktop.desktop: starts the host with the session.
     std::filesystem::path autostartEntry() const;
+    /// $XDG_RUNTIME_DIR, else /tmp/orbiclock-<user id>: where the running host and the program meet.
+    const std::filesystem::path& runtimeFolder() const noexcept { return m_runtime; }
+    /// The socket the host of `display` listens on; one host per display (empty: no display).
+    std::filesystem::path hostSocket(const std::string& display) const;
+    /// The lock file the host of `display` holds; its first line is the host's process id.
+    std::filesystem::path hostLock(const std::string& display) const;
+    /// The log of the host of `display`, started afresh by each host.
+    std::filesystem::path hostLog(const std::string& display) const;
 
 private:
     std::filesystem::path m_appDir;
     std::filesystem::path m_configHome;
+    std::filesystem::path m_runtime;
 };
 
 /// The real path of the running executable, symbolic links resolved (from /proc/self/exe). Raises

@@ -395,10 +395,10 @@ void XdgDesktopBackend::saveState(const std::string& wallpaper) const
 
 void XdgDesktopBackend::show(const std::filesystem::path& hostFolder) const
 {
-    const HostReply reply = sendHostCommand(m_session.hostSocket(), kHostApply, kAnswerTimeout);
+    const HostReply reply = sendHostCommand(m_session.hostSocket, kHostApply, kAnswerTimeout);
     if (reply.connected) {
         if (!reply.answer)
-            fail("the running host does not answer on " + m_session.hostSocket().string());
+            fail("the running host does not answer on " + m_session.hostSocket.string());
         return;
     }
     // No display: the autostart entry shows the saved state when the session starts.
@@ -420,7 +420,7 @@ void XdgDesktopBackend::startHost(const std::filesystem::path& hostFolder) const
     bool outputOpen = true;
     const auto deadline = std::chrono::steady_clock::now() + m_hostStartTimeout;
     for (;;) {
-        const HostReply reply = sendHostCommand(m_session.hostSocket(), kHostPing, kAnswerTimeout);
+        const HostReply reply = sendHostCommand(m_session.hostSocket, kHostPing, kAnswerTimeout);
         if (reply.connected && reply.answer) {
             // What a working host had to say at start-up (it cannot show a desktop here, say) is for
             // whoever started the update, as if the host had said it itself.
@@ -436,9 +436,14 @@ void XdgDesktopBackend::startHost(const std::filesystem::path& hostFolder) const
             fail("cannot start " + m_host.string() + ": "
                  + (said.empty() ? "it ended before it answered on display " + m_session.display : said));
         }
-        if (std::chrono::steady_clock::now() >= deadline)
-            fail("cannot start " + m_host.string() + ": no answer on display " + m_session.display + " within "
-                 + std::to_string(m_hostStartTimeout.count()) + " ms");
+        if (std::chrono::steady_clock::now() >= deadline) {
+            // A host that said why it is stuck says more than the wait does.
+            const std::string said = firstLineOf(output);
+            fail("cannot start " + m_host.string() + ": "
+                 + (said.empty() ? "no answer on display " + m_session.display + " within "
+                           + std::to_string(m_hostStartTimeout.count()) + " ms"
+                                 : said));
+        }
         if (outputOpen)
             outputOpen = readOutput(host.output.get(), output, kStartPollInterval) != OutputRead::Closed;
         else

@@ -49,7 +49,7 @@ DesktopHost::~DesktopHost() = default;
 
 bool DesktopHost::listen(QString* error)
 {
-    const QString socketName = QFile::decodeName(m_session.hostSocket().c_str());
+    const QString socketName = QFile::decodeName(m_session.hostSocket.c_str());
     // The caller holds the session's host lock, so a socket file left here belongs to a dead host.
     QLocalServer::removeServer(socketName);
     if (!m_server.listen(socketName)) {
@@ -102,10 +102,6 @@ QByteArray DesktopHost::execute(const QByteArray& command)
     const QByteArray answer = bytes(m_unavailableReason.isEmpty() ? kHostOk : kHostUnsupported);
     if (command == bytes(kHostPing))
         return answer;
-    if (command == bytes(kHostColor)) {
-        showColor();
-        return answer;
-    }
     if (command == bytes(kHostApply)) {
         showState();
         return answer;
@@ -123,12 +119,6 @@ DesktopState DesktopHost::loadState() const
                     .arg(QFile::decodeName(m_stateFile.c_str()),
                          QString::fromStdString(errnoText(result))));
     return state;
-}
-
-void DesktopHost::showColor()
-{
-    if (m_window)
-        m_window->setColor(toQColor(loadState().color));
 }
 
 void DesktopHost::showState()

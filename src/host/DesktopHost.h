@@ -43,7 +43,6 @@ private:
     void readCommands(QLocalSocket* socket);
     QByteArray execute(const QByteArray& command);
     DesktopState loadState() const;
-    void showColor();
     void showState();
     void showWatchedPage();
 

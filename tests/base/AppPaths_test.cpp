@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 // An application folder with a space and non-ASCII letters in its name, as users' folders have.
 const fs::path kApp = "/home/j\xC3\xBCrgen/My Apps/Orbiclock \xE6\x97\xA5";
-const PathEnvironment kEnvironment{"/home/j\xC3\xBCrgen", "/home/j\xC3\xBCrgen/.cfg"};
+const PathEnvironment kEnvironment{"/home/j\xC3\xBCrgen", "/home/j\xC3\xBCrgen/.cfg", "/run/user/1000", 1000};
 
 struct PathRow {
     const char* name;
@@ -58,7 +58,14 @@ INSTANTIATE_TEST_SUITE_P(
         PathRow{"desktopStateFile", [](const AppPaths& p) { return p.desktopStateFile(); },
                 "/home/j\xC3\xBCrgen/.cfg/orbiclock/desktop.ini"},
         PathRow{"autostartEntry", [](const AppPaths& p) { return p.autostartEntry(); },
-                "/home/j\xC3\xBCrgen/.cfg/autostart/orbiclock-desktop.desktop"}),
+                "/home/j\xC3\xBCrgen/.cfg/autostart/orbiclock-desktop.desktop"},
+        PathRow{"runtimeFolder", [](const AppPaths& p) { return p.runtimeFolder(); }, "/run/user/1000"},
+        PathRow{"hostSocket", [](const AppPaths& p) { return p.hostSocket(":0.1"); },
+                "/run/user/1000/orbiclock-desktop-_0.1.socket"},
+        PathRow{"hostLockWayland", [](const AppPaths& p) { return p.hostLock("wayland-0"); },
+                "/run/user/1000/orbiclock-desktop-wayland-0.lock"},
+        PathRow{"hostLogNoDisplay", [](const AppPaths& p) { return p.hostLog(""); },
+                "/run/user/1000/orbiclock-desktop-nodisplay.log"}),
     [](const testing::TestParamInfo<PathRow>& row) { return std::string(row.param.name); });
 
 TEST(AppPaths, ConfigFolderFollowsXdgConfigHomeOnlyWhenItIsAFullPath)
@@ -69,12 +76,19 @@ TEST(AppPaths, ConfigFolderFollowsXdgConfigHomeOnlyWhenItIsAFullPath)
         fs::path expected;
     };
     const Case cases[] = {
-        {"set", {"/home/a", "/srv/cfg"}, "/srv/cfg/orbiclock/desktop.ini"},
-        {"unset", {"/home/a", ""}, "/home/a/.config/orbiclock/desktop.ini"},
-        {"relativeIgnored", {"/home/a", "cfg"}, "/home/a/.config/orbiclock/desktop.ini"},
+        {"set", {"/home/a", "/srv/cfg", "", 7}, "/srv/cfg/orbiclock/desktop.ini"},
+        {"unset", {"/home/a", "", "", 7}, "/home/a/.config/orbiclock/desktop.ini"},
+        {"relativeIgnored", {"/home/a", "cfg", "", 7}, "/home/a/.config/orbiclock/desktop.ini"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(AppPaths("/opt/app/Orbiclock", c.environment).desktopStateFile(), c.expected) << c.name;
+}
+
+TEST(AppPaths, RuntimeFolderFollowsXdgRuntimeDirElseAPrivateOneInTmp)
+{
+    EXPECT_EQ(AppPaths("/opt/app/Orbiclock", {"/home/a", "", "/run/user/7", 7}).runtimeFolder(), "/run/user/7");
+    EXPECT_EQ(AppPaths("/opt/app/Orbiclock", {"/home/a", "", "", 7}).runtimeFolder(), "/tmp/orbiclock-7");
+    EXPECT_EQ(AppPaths("/opt/app/Orbiclock", {"/home/a", "", "run", 7}).runtimeFolder(), "/tmp/orbiclock-7");
 }
 
 TEST(AppPaths, FolderUrlIsPercentEncodedAndEndsInASlash)
@@ -94,9 +108,12 @@ TEST(AppPaths, EnvironmentIsTakenFromTheProcessWhenAskedFor)
 {
     ::setenv("HOME", "/home/tester", 1);
     ::setenv("XDG_CONFIG_HOME", "/cfg/x", 1);
+    ::setenv("XDG_RUNTIME_DIR", "/run/x", 1);
     const PathEnvironment environment = PathEnvironment::fromProcess();
     EXPECT_EQ(environment.home, "/home/tester");
     EXPECT_EQ(environment.xdgConfigHome, "/cfg/x");
+    EXPECT_EQ(environment.xdgRuntimeDir, "/run/x");
+    EXPECT_EQ(environment.userId, ::getuid());
 }
 
 // A program started through a symbolic link finds its folder where the link points, not where the

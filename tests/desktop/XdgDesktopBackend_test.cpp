@@ -42,12 +42,13 @@ protected:
         std::string pattern = (fs::temp_directory_path() / "orbiclock-xdg-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         m_root = pattern;
-        m_paths = AppPaths(m_root / "app" / "Orbiclock", PathEnvironment{(m_root / "home").string(),
-                                                                         (m_root / "config").string()});
+        m_paths = AppPaths(m_root / "app" / "Orbiclock",
+                           PathEnvironment{(m_root / "home").string(), (m_root / "config").string(),
+                                           (m_root / "run").string(), ::getuid()});
         fs::create_directories(m_paths.appDir());
         writeFile(m_paths.desktopHost(), "#!/bin/sh\nexit 1\n");
         fs::permissions(m_paths.desktopHost(), fs::perms::owner_all);
-        m_session.runtimeDir = m_root / "run";
+        m_session = DesktopSession::forDisplay(m_paths, "");
         fs::create_directories(m_session.runtimeDir);
         m_page = m_paths.page();
     }
@@ -292,7 +293,7 @@ protected:
 
     XdgDesktopBackend displayBackend()
     {
-        m_session.display = ":97";
+        m_session = DesktopSession::forDisplay(m_paths, ":97");
         return XdgDesktopBackend(m_paths, m_session, std::chrono::seconds(3));
     }
 
@@ -403,11 +404,12 @@ TEST(DesktopSession, FollowsTheXdgVariablesAndTheDisplay)
         ::setenv("XDG_RUNTIME_DIR", row.runtime, 1);
         row.display ? ::setenv("DISPLAY", row.display, 1) : ::unsetenv("DISPLAY");
         row.wayland ? ::setenv("WAYLAND_DISPLAY", row.wayland, 1) : ::unsetenv("WAYLAND_DISPLAY");
-        const DesktopSession session = DesktopSession::fromEnvironment();
+        const DesktopSession session =
+            DesktopSession::fromEnvironment(AppPaths("/opt/app/Orbiclock", PathEnvironment::fromProcess()));
         EXPECT_EQ(session.display, row.expectedDisplay) << row.name;
         EXPECT_EQ(session.hasDisplay(), !row.expectedDisplay.empty()) << row.name;
         EXPECT_EQ(session.kindName(), row.expectedKind) << row.name;
-        EXPECT_EQ(session.hostSocket(), fs::path("/run/user/7") / row.expectedSocketName) << row.name;
+        EXPECT_EQ(session.hostSocket, fs::path("/run/user/7") / row.expectedSocketName) << row.name;
     }
 }
 

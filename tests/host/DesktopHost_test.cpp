@@ -198,7 +198,8 @@ protected:
         // Chromium refuses to run its sandbox as root; anywhere else the sandbox stays on.
         if (::geteuid() == 0)
             ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
-        m_session = DesktopSession::fromEnvironment();
+        m_paths = AppPaths(m_appDir / "Orbiclock", PathEnvironment::fromProcess());
+        m_session = DesktopSession::fromEnvironment(m_paths);
     }
 
     void TearDown() override
@@ -217,7 +218,7 @@ protected:
         file.write(probePage(m_listener.port(), qpath("private/secret.png"), scriptColour));
     }
 
-    qint64 hostPid() const { return lockHolder(QString::fromStdString(m_session.hostLock().string())); }
+    qint64 hostPid() const { return lockHolder(QString::fromStdString(m_session.hostLock.string())); }
 
     XdgDesktopBackend backend() const { return XdgDesktopBackend(m_paths, m_session); }
     WallpaperOutputs outputs() const { return {m_page, m_appDir}; }
@@ -261,7 +262,7 @@ protected:
     fs::path m_appDir;
     std::string m_page;
     DesktopSession m_session;
-    AppPaths m_paths{path("app") / "Orbiclock", PathEnvironment{path("home").string(), path("config").string()}};
+    AppPaths m_paths{path("app") / "Orbiclock", PathEnvironment{}};
 };
 
 std::string describe(unsigned rgb)
@@ -297,7 +298,7 @@ TEST_F(DesktopHostTest, ShowsTheLivePageAsTheDesktopWindowAndRefusesEverythingEl
                                 QPoint(kScreenWidth - 1, kScreenHeight - 1), QPoint(640, 600)})
         expectPixel(shot, corner, kDesktopRgb, "desktop colour where the page draws nothing");
     EXPECT_EQ(m_listener.connections(), 0) << "the page reached the network";
-    QFile log(QString::fromStdString(m_session.hostLogFile().string()));
+    QFile log(QString::fromStdString(m_session.hostLog.string()));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << "the host keeps its own log";
     EXPECT_TRUE(log.readAll().contains("refused a request of the page: " + QUrl::fromLocalFile(qpath("private/secret.png")).toEncoded()))
         << "the request for the outside file was not refused by the host's checks";
@@ -388,8 +389,7 @@ TEST_F(DesktopHostTest, RemovingLeavesThePlainDesktopColour)
 
 TEST_F(DesktopHostTest, StateSavedWithoutDisplayShowsWhenTheSessionStartsTheHost)
 {
-    DesktopSession noDisplay = m_session;
-    noDisplay.display.clear();
+    const DesktopSession noDisplay = DesktopSession::forDisplay(m_paths, "");
     XdgDesktopBackend desktop(m_paths, noDisplay);
     desktop.install(outputs());
     EXPECT_FALSE(processAlive(hostPid())) << "a host started without a display";
