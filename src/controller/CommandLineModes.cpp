@@ -2,6 +2,7 @@
 
 #include "controller/CrashReporter.h"
 #include "controller/MainController.h"
+#include "update/DesktopBackend.h"
 #include "update/UpdatePipeline.h"
 
 #include <cstdio>
@@ -45,8 +46,21 @@ void runCommandLineOperations(RunMode mode, MainController& controller)
         break;
     case RunMode::FirstRun:
         controller.ImportSystemTimeZone();
-        controller.RemoveWallpaper();
-        controller.btnUpdateClick();
+        // The old wallpaper is cleared and the new one installed. Cleared first, it would only show
+        // where the rebuild fails before its desktop step, so it is cleared then; a rebuild that gets
+        // there writes the desktop state once.
+        try {
+            controller.btnUpdateClick();
+        } catch (const DesktopError&) {
+            throw;
+        } catch (...) {
+            try {
+                controller.RemoveWallpaper();
+            } catch (...) {
+                // The rebuild's error is the one to report.
+            }
+            throw;
+        }
         break;
     case RunMode::Remove:
         controller.RemoveWallpaper();

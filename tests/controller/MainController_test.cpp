@@ -126,7 +126,7 @@ TEST_F(MainControllerTest, EachModeAsksTheDesktopForItsStepsOnly)
     const std::string install = "install " + m_paths.page().string() + " from " + m_paths.appDir().string();
     const Case cases[] = {
         {"autoupdate", RunMode::AutoUpdate, {install}, true},
-        {"firstrun", RunMode::FirstRun, {"remove", install}, true},
+        {"firstrun", RunMode::FirstRun, {install}, true},
         {"remove", RunMode::Remove, {"remove"}, false},
         {"unrecognised", RunMode::Unrecognised, {}, false},
     };
@@ -146,6 +146,33 @@ TEST_F(MainControllerTest, EachModeAsksTheDesktopForItsStepsOnly)
         if (c.builds) {
             EXPECT_TRUE(desktop.pageSeenAtInstall) << c.name << ": the page is written before the desktop step";
         }
+    }
+}
+
+TEST_F(MainControllerTest, FirstRunClearsTheWallpaperWhenTheRebuildFailsBeforeTheDesktop)
+{
+    struct Case {
+        const char* name;
+        bool templateMissing;
+        const char* desktopFailure;
+        std::vector<std::string> calls;
+    };
+    const std::string install = "install " + m_paths.page().string() + " from " + m_paths.appDir().string();
+    const Case cases[] = {
+        {"rebuildFails", true, nullptr, {"remove"}},
+        {"desktopFails", false, "Desktop (test): cannot show", {install}},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        if (c.templateMissing)
+            fs::remove(m_paths.pageTemplate());
+        RecordingDesktop desktop;
+        desktop.failure = c.desktopFailure;
+        MainController controller(services(&desktop), m_view);
+        controller.FormCreate();
+        EXPECT_ANY_THROW(runCommandLineOperations(RunMode::FirstRun, controller)) << c.name;
+        EXPECT_EQ(desktop.calls, c.calls) << c.name;
+        EXPECT_EQ(controller.tblLocations().current().GMT, 1.0) << c.name << ": the zone is imported first";
     }
 }
 
