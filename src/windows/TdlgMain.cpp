@@ -356,11 +356,6 @@ void TdlgMain::btnUpdateClick()
     m_controller.btnUpdateClick();
 }
 
-void TdlgMain::ImportSystemTimeZone()
-{
-    m_controller.ImportSystemTimeZone();
-}
-
 void TdlgMain::closeEvent(QCloseEvent* event)
 {
     // An update or an edit in progress finishes first; the window is disabled meanwhile anyway.

@@ -62,9 +62,6 @@ public:
     /// Closes the window (which runs `FormClose`).
     void btnExitClick();
 
-    /// Copies the system's time zone into the current location.
-    void ImportSystemTimeZone();
-
     /// The place grid `cxGrid1`.
     QTableView* cxGrid1() const noexcept { return m_cxGrid1; }
     /// The visible spinner; `spinNumCities()` is the model it shows.
