@@ -71,7 +71,6 @@ std::string AppPaths::appDirUrl() const
     return fileUrlFromPath(folder);
 }
 
-std::filesystem::path AppPaths::mainProgram() const { return m_appDir / "Orbiclock"; }
 std::filesystem::path AppPaths::settingsProgram() const { return m_appDir / "orbiclock-settings"; }
 std::filesystem::path AppPaths::desktopHost() const { return m_appDir / "orbiclock-desktop"; }
 

@@ -36,7 +36,6 @@ public:
     std::string appDirUrl() const;
 
     // Programs shipped in the folder.
-    std::filesystem::path mainProgram() const;     ///< Orbiclock: the command-line modes
     std::filesystem::path settingsProgram() const; ///< orbiclock-settings: the windows
     std::filesystem::path desktopHost() const;     ///< orbiclock-desktop: the desktop host
 

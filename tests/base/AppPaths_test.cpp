@@ -37,7 +37,6 @@ INSTANTIATE_TEST_SUITE_P(
     PortableFolder, EveryPath,
     testing::Values(
         PathRow{"appDir", [](const AppPaths& p) { return p.appDir(); }, kApp},
-        PathRow{"mainProgram", [](const AppPaths& p) { return p.mainProgram(); }, kApp / "Orbiclock"},
         PathRow{"settingsProgram", [](const AppPaths& p) { return p.settingsProgram(); }, kApp / "orbiclock-settings"},
         PathRow{"desktopHost", [](const AppPaths& p) { return p.desktopHost(); }, kApp / "orbiclock-desktop"},
         PathRow{"pageTemplate", [](const AppPaths& p) { return p.pageTemplate(); }, kApp / "Orbiclock_TEMPLATE.html"},
