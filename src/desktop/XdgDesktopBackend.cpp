@@ -306,27 +306,30 @@ bool hasEnded(pid_t pid)
     return name != std::string::npos && name + 2 < stat.size() && stat[name + 2] == 'Z';
 }
 
-/// The first line of a host's output that says something, without the host's own name in front
-/// ("orbiclock-desktop: "); empty when it said nothing.
-std::string firstLineOf(const std::string& output)
+/// Why a host that failed to start says it failed: the first line that is not the host's own (the
+/// toolkit or the system speaking: its first line names the cause, the rest is advice), else the
+/// host's own last line without its name in front ("orbiclock-desktop: "); empty when it said nothing.
+/// The host's earlier own lines are notes, such as running without the browser's sandbox.
+std::string reasonIn(const std::string& output)
 {
+    static constexpr std::string_view kOwnName = "orbiclock-desktop: ";
+    std::string lastOwn;
     std::size_t at = 0;
     while (at < output.size()) {
         std::size_t end = output.find('\n', at);
         if (end == std::string::npos)
             end = output.size();
         std::string line = output.substr(at, end - at);
+        at = end + 1;
         while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
             line.pop_back();
-        if (!line.empty()) {
-            static constexpr std::string_view kOwnName = "orbiclock-desktop: ";
-            if (line.starts_with(kOwnName))
-                line.erase(0, kOwnName.size());
+        if (line.empty())
+            continue;
+        if (!line.starts_with(kOwnName))
             return line;
-        }
-        at = end + 1;
+        lastOwn = line.substr(kOwnName.size());
     }
-    return {};
+    return lastOwn;
 }
 
 } // namespace
@@ -432,13 +435,13 @@ void XdgDesktopBackend::startHost(const std::filesystem::path& hostFolder) const
             return;
         }
         if (!outputOpen && hasEnded(host.pid)) {
-            const std::string said = firstLineOf(output);
+            const std::string said = reasonIn(output);
             fail("cannot start " + m_host.string() + ": "
                  + (said.empty() ? "it ended before it answered on display " + m_session.display : said));
         }
         if (std::chrono::steady_clock::now() >= deadline) {
             // A host that said why it is stuck says more than the wait does.
-            const std::string said = firstLineOf(output);
+            const std::string said = reasonIn(output);
             fail("cannot start " + m_host.string() + ": "
                  + (said.empty() ? "no answer on display " + m_session.display + " within "
                            + std::to_string(m_hostStartTimeout.count()) + " ms"

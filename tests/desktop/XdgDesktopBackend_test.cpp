@@ -344,13 +344,16 @@ TEST_F(StartedHost, FailingHostGivesOneLineWithItsReasonInsteadOfItsOutput)
         std::string reason;
     };
     const Case cases[] = {
-        {"toolkitNoise",
+        {"toolkitNoiseAfterANote",
+         "echo \"orbiclock-desktop: running as root: the browser engine's sandbox is off\" >&2\n"
          "echo 'qt.qpa.xcb: could not connect to display :97' >&2\n"
          "echo 'qt.qpa.plugin: Could not load the Qt platform plugin \"xcb\" in \"\" even though it was found.' >&2\n"
          "echo 'This application failed to start because no Qt platform plugin could be initialized.' >&2\n"
          "echo >&2\necho 'Available platform plugins are: offscreen, xcb.' >&2\nexit 134\n",
          "qt.qpa.xcb: could not connect to display :97"},
-        {"ownMessage", "echo >&2\necho 'orbiclock-desktop: cannot listen on /run/x.socket: denied' >&2\nexit 1\n",
+        {"ownMessageAfterANote",
+         "echo 'orbiclock-desktop: a note' >&2\necho >&2\n"
+         "echo 'orbiclock-desktop: cannot listen on /run/x.socket: denied' >&2\nexit 1\n",
          "cannot listen on /run/x.socket: denied"},
         {"silent", "exit 3\n", "it ended before it answered on display :97"},
     };

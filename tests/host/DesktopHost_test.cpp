@@ -522,6 +522,40 @@ TEST(DesktopHostWithoutX11, AutoupdateWithoutDisplaySavesTheStateAndSucceeds)
     EXPECT_FALSE(fs::exists(base / "run" / "orbiclock-desktop-nodisplay.lock")) << "a host started without a display";
 }
 
+TEST(DesktopHostWithoutX11, AutoupdateOnADisplayWithoutServerSaysInOneLineWhyTheHostDidNotStart)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const fs::path base = root.path().toStdString();
+    copyFreshAppFolder(base / "Orbiclock");
+    ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("run")));
+    ::chmod((base / "run").c_str(), 0700);
+    // A display no X server answers on.
+    int number = 90;
+    while (fs::exists("/tmp/.X11-unix/X" + std::to_string(number)) || fs::exists("/tmp/.X" + std::to_string(number) + "-lock"))
+        ++number;
+    const std::string display = ":" + std::to_string(number);
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.insert(QStringLiteral("DISPLAY"), QString::fromStdString(display));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("ORBICLOCK_SCREEN"), QStringLiteral("1920x1080"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString((base / "config").string()));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString((base / "run").string()));
+
+    const ToolRun update =
+        runTool(QString::fromStdString((base / "Orbiclock" / "Orbiclock").string()), {QStringLiteral("-autoupdate")},
+                environment);
+    EXPECT_EQ(update.exitCode, 1);
+    EXPECT_EQ(update.errors.toStdString(), "Orbiclock: Desktop (X11, desktop host): cannot start "
+                                               + (base / "Orbiclock" / "orbiclock-desktop").string()
+                                               + ": qt.qpa.xcb: could not connect to display " + display + "\n");
+    DesktopState state;
+    ASSERT_EQ(loadDesktopState(base / "config" / "orbiclock" / "desktop.ini", DesktopState {}, state), 0);
+    EXPECT_EQ(state.wallpaper, (base / "Orbiclock" / "Orbiclock.html").string()) << "the state waits for the session";
+}
+
 TEST(DesktopHostWithoutX11, SaysOnceThatTheDesktopCannotHostItAndKeepsAnswering)
 {
     QTemporaryDir root;
