@@ -87,10 +87,7 @@ TdlgMain::TdlgMain(MainWindowServices services, QWidget* parent)
     buildControls();
 }
 
-TdlgMain::~TdlgMain()
-{
-    FormDestroy();
-}
+TdlgMain::~TdlgMain() = default; // the controller closes the table
 
 void TdlgMain::buildControls()
 {
@@ -235,11 +232,6 @@ bool TdlgMain::FormClose()
     case CloseDecision::StayOpen: return false;
     }
     return false;
-}
-
-void TdlgMain::FormDestroy() noexcept
-{
-    m_controller.tblLocations().close();
 }
 
 void TdlgMain::setVisibleCount(std::int32_t value)

@@ -47,8 +47,6 @@ public:
     /// Writes `MaxNumLocs`, then asks the update question when places changed.
     /// Returns whether the window may close. Raises "Unable to write to <file>".
     bool FormClose();
-    /// Closes the location table.
-    void FormDestroy() noexcept;
 
     /// Runs the whole wallpaper update.
     void btnUpdateClick();
