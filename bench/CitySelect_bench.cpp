@@ -27,7 +27,7 @@ QRadioButton* filterEntry(orbiclock::TfmSelectCity& dialog, const char* text)
 /// Typing a city name letter by letter, then deleting it again: every step is one rebuild.
 void BM_CityKeystroke(benchmark::State& state)
 {
-    orbiclock::TfmSelectCity dialog(kDataDir);
+    orbiclock::TfmSelectCity dialog(kDataDir / "Cities.db");
     filterEntry(dialog, "City")->click();
     auto* edit = dialog.findChild<QLineEdit*>("edSelCityByName");
     const QStringList steps = {"s", "sa", "san", "san ", "san j", "san ", "san", "sa", "s"};
@@ -43,7 +43,7 @@ BENCHMARK(BM_CityKeystroke)->Unit(benchmark::kMillisecond);
 /// The worst keystroke: a text that matches every city ("*"), so all ~23,500 rows are read and listed.
 void BM_KeystrokeListingEveryCity(benchmark::State& state)
 {
-    orbiclock::TfmSelectCity dialog(kDataDir);
+    orbiclock::TfmSelectCity dialog(kDataDir / "Cities.db");
     filterEntry(dialog, "City")->click();
     auto* edit = dialog.findChild<QLineEdit*>("edSelCityByName");
     bool star = false;
@@ -58,7 +58,7 @@ BENCHMARK(BM_KeystrokeListingEveryCity)->Unit(benchmark::kMillisecond);
 /// A country filter ("Country" with "United"): the join filtered on the country's name keys.
 void BM_CountryKeystroke(benchmark::State& state)
 {
-    orbiclock::TfmSelectCity dialog(kDataDir);
+    orbiclock::TfmSelectCity dialog(kDataDir / "Cities.db");
     filterEntry(dialog, "Country")->click();
     auto* edit = dialog.findChild<QLineEdit*>("edSelCityByCountry");
     bool longer = false;
@@ -73,7 +73,7 @@ BENCHMARK(BM_CountryKeystroke)->Unit(benchmark::kMillisecond);
 /// The statement alone, every city, without the list: what the engine and the driver cost.
 void BM_StatementEveryCity(benchmark::State& state)
 {
-    orbiclock::CityQuery query(kDataDir);
+    orbiclock::CityQuery query(kDataDir / "Cities.db");
     for (auto _ : state) {
         query.open(QString());
         benchmark::DoNotOptimize(query.rows().size());

@@ -5,6 +5,7 @@
 #include "astro/DateTime.h"
 #include "astro/Location.h"
 #include "overlays/DaylightOverlays.h"
+#include "base/AppPaths.h"
 #include "suntable/SunTableFile.h"
 #include "overlays/TransparentGif.h"
 
@@ -88,10 +89,10 @@ public:
     OverlayFolder()
         : m_dir(std::filesystem::temp_directory_path() / ("orbiclock-overlays-bench-" + std::to_string(::getpid())))
     {
-        std::filesystem::create_directories(m_dir / "opt");
+        std::filesystem::create_directories(m_paths.imageFolder());
         const FixedClock clock(encodeDate(2024, 12, 21) + encodeTime(14, 30, 0, 0));
         TLocation gmt("GMT", 0, 0, 0, 0);
-        WriteSunTable(m_dir / "riseset.txt", clock, gmt);
+        WriteSunTable(m_paths.sunTable(), clock, gmt);
     }
     OverlayFolder(const OverlayFolder&) = delete;
     OverlayFolder& operator=(const OverlayFolder&) = delete;
@@ -100,10 +101,15 @@ public:
         std::error_code ignored;
         std::filesystem::remove_all(m_dir, ignored);
     }
-    const std::filesystem::path& path() const noexcept { return m_dir; }
+    /// The sun table and the images of a 1600-wide background.
+    OverlayFiles files() const
+    {
+        return {m_paths.sunTable(), m_paths.dotsOverlay(1600), m_paths.solidOverlay(1600)};
+    }
 
 private:
     std::filesystem::path m_dir;
+    AppPaths m_paths{m_dir / "Orbiclock", PathEnvironment{}};
 };
 
 /// Reading the table, painting and encoding both images and saving both files.
@@ -111,7 +117,7 @@ void BM_BuildDaylightOverlays(benchmark::State& state)
 {
     const OverlayFolder folder;
     for (auto _ : state)
-        BuildDaylightOverlays(folder.path(), 1600, 1.0, OverlaySize{kWidth, kHeight});
+        BuildDaylightOverlays(folder.files(), 1.0, OverlaySize{kWidth, kHeight});
     state.SetItemsProcessed(state.iterations() * 2 * kWidth * kHeight);
 }
 

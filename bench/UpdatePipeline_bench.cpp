@@ -2,22 +2,23 @@
 // size, template, sun table, page, overlays, every file written into a scratch application folder.
 // The same run for 11 to 5,000 places and for overlays from 695 × 600 to 2780 × 2400 shows how the cost
 // grows; the step counters say where the time goes, and a small table at the end sums it up. The sun
-// table and the overlays run on two threads, so iterations are timed by the wall clock, and the
+// table and the overlays run on two threads, so iterations are timed by the wall clock; the sun table
+// counter holds the page built meanwhile (the page counter is its walk over the places), and the
 // overlay counter is the time the overlays hold up the run: one image is painted while the page is built.
 
 #include "BenchPlaces.h"
-#include "support/QuietUpdateHost.h"
+#include "support/QuietDesktop.h"
 
 #include "astro/Clock.h"
 #include "astro/DateTime.h"
 #include "astro/Location.h"
-#include "page/PageContext.h"
 #include "update/UpdatePipeline.h"
 
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -58,75 +59,100 @@ private:
 };
 
 
-/// The real steps, each timed; the desktop step does nothing.
-class TimedSteps final : public UpdateSteps {
+/// The window of the run: times the steps by their status texts. The sun table's time holds the page,
+/// which is built while the table's rows are computed; the overlays' time is what they hold up the run
+/// at their step, one image having been painted meanwhile.
+class TimingHost final : public UpdateHost {
 public:
-    void writeSunTable(const std::filesystem::path& file, const Clock& clock, TLocation& gmtLocation) override
+    void setWindowEnabled(bool enabled) override
     {
-        timed(m_sunTable, [&] { m_steps.writeSunTable(file, clock, gmtLocation); });
+        if (enabled)
+            stop();
     }
-    void buildPageContents(PageContext& page) override
+    void setStatusText(const std::string& text) override
     {
-        timed(m_page, [&] { m_steps.buildPageContents(page); });
+        stop();
+        if (text == status::kSunTable)
+            m_current = &m_sunTable;
+        else if (text == status::kDaylightCurve)
+            m_current = &m_overlays;
+        m_start = std::chrono::steady_clock::now();
     }
-    void buildDaylightOverlays(const std::filesystem::path& appDir, const BackgroundLayout& background,
-                               OverlaySize overlay) override
-    {
-        timed(m_overlays, [&] { m_steps.buildDaylightOverlays(appDir, background, overlay); });
-    }
-    void installWallpaper(const std::string&) override {}
-    // Begun with the sun table, finished at the overlay step: both count as overlay time.
-    void beginDaylightOverlays(const std::filesystem::path& appDir, const BackgroundLayout& background,
-                               OverlaySize overlay) override
-    {
-        timed(m_overlays, [&] { m_steps.beginDaylightOverlays(appDir, background, overlay); });
-    }
-    void abandonDaylightOverlays() noexcept override { m_steps.abandonDaylightOverlays(); }
+    void setStatusVisible(bool) override {}
+    void processMessages() override {}
+    void setLocationsChanged(bool) override {}
 
-    /// Average milliseconds per run of each step, as counters of the benchmark.
-    void report(benchmark::State& state) const
-    {
-        const auto perRun = [](double seconds) {
-            return benchmark::Counter(seconds * 1e3, benchmark::Counter::kAvgIterations);
-        };
-        state.counters["sun_table_ms"] = perRun(m_sunTable);
-        state.counters["page_ms"] = perRun(m_page);
-        state.counters["overlays_ms"] = perRun(m_overlays);
-    }
+    double sunTableSeconds() const noexcept { return m_sunTable; }
+    double overlaySeconds() const noexcept { return m_overlays; }
 
 private:
-    template <typename Step>
-    static void timed(double& total, Step step)
+    void stop()
     {
-        const auto start = std::chrono::steady_clock::now();
-        step();
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (m_current != nullptr)
+            *m_current += std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
+        m_current = nullptr;
     }
 
-    DefaultUpdateSteps m_steps{[](const std::string&) {}};
     double m_sunTable = 0.0;
-    double m_page = 0.0;
     double m_overlays = 0.0;
+    double* m_current = nullptr;
+    std::chrono::steady_clock::time_point m_start;
+};
+
+/// The places, timing the page's walk over them: from the page step's start to the end of the list.
+class TimedCursor final : public LocationCursor {
+public:
+    explicit TimedCursor(std::vector<LocationRow> rows) : m_rows(std::move(rows)) {}
+    void first() override
+    {
+        // A walk that never reached the end (the run's closing rewind) is not counted.
+        m_start = std::chrono::steady_clock::now();
+        m_walking = true;
+        m_rows.first();
+    }
+    void next() override { m_rows.next(); }
+    bool eof() const override
+    {
+        const bool end = m_rows.eof();
+        if (end && m_walking) {
+            m_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
+            m_walking = false;
+        }
+        return end;
+    }
+    const LocationRow& current() const override { return m_rows.current(); }
+    std::size_t size() const noexcept { return m_rows.size(); }
+    double seconds() const noexcept { return m_seconds; }
+
+private:
+    RowsCursor m_rows;
+    std::chrono::steady_clock::time_point m_start;
+    mutable bool m_walking = false;
+    mutable double m_seconds = 0.0;
 };
 
 void runPipeline(benchmark::State& state, std::vector<LocationRow> places, OverlaySize overlay)
 {
     const ScratchAppFolder folder;
-    RowsCursor cursor(std::move(places));
+    std::int32_t visibleCount = 0; // every place is shown
+    for (const LocationRow& row : places)
+        visibleCount = std::max(visibleCount, row.IDX);
+    TimedCursor cursor(std::move(places));
     const FixedClock clock(encodeDate(2024, 12, 21) + encodeTime(14, 30, 0, 0));
-    testsupport::QuietUpdateHost window;
-    TimedSteps steps;
-    UpdateEnvironment environment;
-    environment.appDir = folder.path();
-    environment.clock = &clock;
-    environment.screenSize = [] { return kScreen; };
-    environment.overlay = overlay;
-    UpdatePipeline pipeline(environment, window, steps);
+    TimingHost window;
+    testsupport::QuietDesktop desktop;
+    UpdatePipeline pipeline(AppPaths(folder.path() / "Orbiclock", PathEnvironment{}),
+                            UpdateEnvironment{&clock, kScreen, overlay}, window, desktop);
 
     for (auto _ : state)
-        pipeline.run(cursor);
+        pipeline.run(cursor, visibleCount);
 
-    steps.report(state);
+    const auto perRun = [](double seconds) {
+        return benchmark::Counter(seconds * 1e3, benchmark::Counter::kAvgIterations);
+    };
+    state.counters["sun_table_ms"] = perRun(window.sunTableSeconds());
+    state.counters["page_ms"] = perRun(cursor.seconds());
+    state.counters["overlays_ms"] = perRun(window.overlaySeconds());
     state.counters["places"] = static_cast<double>(cursor.size());
     state.counters["overlay_pixels"] = static_cast<double>(overlay.width) * overlay.height;
 }

@@ -4,6 +4,7 @@
 #include "host/DesktopProfile.h"
 #include "host/HostLog.h"
 #include "host/TerminationSignals.h"
+#include "base/AppPaths.h"
 #include "base/AtomicFile.h"
 #include "desktop/HostLink.h"
 
@@ -30,12 +31,12 @@ int handOver(const DesktopSession& session)
 {
     const auto deadline = std::chrono::steady_clock::now() + kHandOverTimeout;
     for (;;) {
-        const HostReply reply = sendHostCommand(session.hostSocket(), kHostApply, std::chrono::seconds(5));
+        const HostReply reply = sendHostCommand(session.hostSocket, kHostApply, std::chrono::seconds(5));
         if (reply.connected && reply.answer)
             return 0;
         if (std::chrono::steady_clock::now() >= deadline) {
             hostLog(QStringLiteral("another desktop host holds %1 but does not answer")
-                        .arg(QFile::decodeName(session.hostLock().c_str())));
+                        .arg(QFile::decodeName(session.hostLock.c_str())));
             return 1;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -72,7 +73,8 @@ int main(int argc, char** argv)
     if (runningAsRoot)
         ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
 
-    const DesktopSession session = DesktopSession::fromEnvironment();
+    const AppPaths paths(executablePath(), PathEnvironment::fromProcess());
+    const DesktopSession session = DesktopSession::fromEnvironment(paths);
     if (runningAsRoot)
         hostLog(QStringLiteral("running as root: the browser engine's sandbox is off"));
     if (const int result = ensurePrivateRuntimeDir(session.runtimeDir); result != 0) {
@@ -82,12 +84,12 @@ int main(int argc, char** argv)
     }
 
     // One host per display; the lock names the holder's process id and goes with the process.
-    QLockFile lock(QFile::decodeName(session.hostLock().c_str()));
+    QLockFile lock(QFile::decodeName(session.hostLock.c_str()));
     lock.setStaleLockTime(0);
     if (!lock.tryLock(0)) {
         if (lock.error() == QLockFile::LockFailedError)
             return handOver(session);
-        hostLog(QStringLiteral("cannot create the lock file %1").arg(QFile::decodeName(session.hostLock().c_str())));
+        hostLog(QStringLiteral("cannot create the lock file %1").arg(QFile::decodeName(session.hostLock.c_str())));
         return 1;
     }
 
@@ -100,7 +102,7 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     const TerminationSignals termination(&app);
 
-    DesktopHost host(QCoreApplication::applicationDirPath(), session);
+    DesktopHost host(QFile::decodeName(paths.appDir().c_str()), session, paths.desktopStateFile());
     QString error;
     if (!host.listen(&error)) {
         hostLog(error);
@@ -108,7 +110,7 @@ int main(int argc, char** argv)
     }
     // Whatever the host had to tell whoever started it is said; from here on it writes to its own
     // log, so it holds no terminal or pipe of the program that started it.
-    redirectOutput(session.hostLogFile());
+    redirectOutput(session.hostLog);
     host.showDesktop();
     return QApplication::exec();
 }

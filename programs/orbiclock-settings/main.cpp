@@ -1,7 +1,7 @@
 // The settings program: the main window of Orbiclock, started by the Orbiclock executable for the
 // interactive mode. It only opens windows: the command-line modes are the Orbiclock executable's.
 
-#include "controller/AppPaths.h"
+#include "base/AppPaths.h"
 #include "controller/CommandLineModes.h"
 #include "desktop/ScreenVariable.h"
 #include "controller/CrashReporter.h"
@@ -9,6 +9,7 @@
 #include "windows/OrbiclockApplication.h"
 #include "controller/RunMode.h"
 #include "astro/Clock.h"
+#include "desktop/XdgDesktopBackend.h"
 #include "windows/TdlgMain.h"
 #include "windows/TfmLocationProperties.h"
 
@@ -53,14 +54,13 @@ int run(int argc, char** argv)
         return 1;
     }
     chooseHeadlessPlatformIfNeeded();
-    // Settings, help, reports and data belong to the Orbiclock executable beside this program.
-    const std::filesystem::path exe = executablePath().parent_path() / "Orbiclock";
+    // Settings, help, reports and data are those of the application folder this program lies in.
+    const AppPaths paths(executablePath(), PathEnvironment::fromProcess());
 
     OrbiclockApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orbiclock"));
 
-    CrashReporter reporter(std::filesystem::path(exe).replace_extension(".log"), ORBICLOCK_VERSION,
-                           runModeName(mode));
+    CrashReporter reporter(paths.errorLog(), ORBICLOCK_VERSION, runModeName(mode));
     const auto reportError = [&reporter](std::exception_ptr error) {
         const std::string report = reporter.report(error);
         QMessageBox::critical(nullptr, QStringLiteral("Orbiclock"), QString::fromStdString(report));
@@ -68,10 +68,11 @@ int run(int argc, char** argv)
     app.setErrorHandler(reportError);
 
     const SystemClock clock{};
-    MainWindowServices services = baseServices(exe, clock, primaryScreenSize);
+    XdgDesktopBackend desktop(paths, DesktopSession::fromEnvironment(paths));
+    MainWindowServices services{paths, &clock, primaryScreenSize(), &desktop};
     services.reportError = reportError;
-    services.editPlace = [appDir = exe.parent_path()](QWidget* parent, const LocationRow& row) {
-        return TfmLocationProperties::editPlace(appDir, parent, row);
+    services.editPlace = [&paths](QWidget* parent, const LocationRow& row) {
+        return TfmLocationProperties::editPlace(paths, parent, row);
     };
     QWidget* mainWindow = nullptr; // set once the window exists; the question only comes later
     services.askUpdateQuestion = [&mainWindow] { return askUpdateQuestion(mainWindow); };

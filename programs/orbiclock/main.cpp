@@ -3,13 +3,14 @@
 // plain libraries only, so that the scheduled updates start in a few milliseconds and print nothing
 // of the toolkit's. The page is built for the primary monitor, asked of the display server directly.
 
-#include "controller/AppPaths.h"
+#include "base/AppPaths.h"
 #include "controller/CommandLineModes.h"
 #include "controller/CrashReporter.h"
 #include "controller/RunMode.h"
 #include "controller/SettingsProgramLauncher.h"
 #include "astro/Clock.h"
 #include "desktop/Monitors.h"
+#include "desktop/XdgDesktopBackend.h"
 
 #include <clocale>
 #include <cstdio>
@@ -23,11 +24,11 @@ int run(int argc, char** argv)
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     const RunMode mode = runModeFromArguments(arguments);
     const std::filesystem::path exe = executablePath();
+    const AppPaths paths(exe, PathEnvironment::fromProcess());
     if (mode == RunMode::Interactive)
         execSettingsProgram(exe, argv); // returns only by raising
 
-    CrashReporter reporter(std::filesystem::path(exe).replace_extension(".log"), ORBICLOCK_VERSION,
-                           runModeName(mode));
+    CrashReporter reporter(paths.errorLog(), ORBICLOCK_VERSION, runModeName(mode));
     const auto reportError = [&reporter](std::exception_ptr error) { reporter.report(error); };
 
     MonitorLayout monitors;
@@ -49,8 +50,9 @@ int run(int argc, char** argv)
     std::setlocale(LC_NUMERIC, "");
 
     const SystemClock clock{};
+    XdgDesktopBackend desktop(paths, DesktopSession::fromEnvironment(paths));
     return runCommandLineMode(CommandLineRun{mode, reportError, terminalStatusEcho()},
-                              baseServices(exe, clock, [size = monitors.primary().logicalSize()] { return size; }));
+                              MainWindowServices{paths, &clock, monitors.primary().logicalSize(), &desktop});
 }
 
 } // namespace

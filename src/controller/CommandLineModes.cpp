@@ -1,8 +1,8 @@
 #include "controller/CommandLineModes.h"
 
 #include "controller/CrashReporter.h"
-#include "desktop/DesktopActions.h"
 #include "controller/MainController.h"
+#include "update/DesktopBackend.h"
 #include "update/UpdatePipeline.h"
 
 #include <cstdio>
@@ -31,19 +31,6 @@ private:
 
 } // namespace
 
-MainWindowServices baseServices(const std::filesystem::path& executable, const Clock& clock,
-                                std::function<ScreenSize()> screenSize)
-{
-    const DesktopActions desktop = makeDesktopActions(executable.parent_path());
-    MainWindowServices services;
-    services.executablePath = executable;
-    services.clock = &clock;
-    services.screenSize = std::move(screenSize);
-    services.setActiveDesktopWallpaper = desktop.setActiveDesktopWallpaper;
-    services.removeWallpaper = desktop.removeWallpaper;
-    return services;
-}
-
 std::function<void(const std::string&)> terminalStatusEcho()
 {
     if (::isatty(STDERR_FILENO) == 0)
@@ -59,8 +46,21 @@ void runCommandLineOperations(RunMode mode, MainController& controller)
         break;
     case RunMode::FirstRun:
         controller.ImportSystemTimeZone();
-        controller.SetActiveDesktopWallpaper("");
-        controller.btnUpdateClick();
+        // The old wallpaper is cleared and the new one installed. Cleared first, it would only show
+        // where the rebuild fails before its desktop step, so it is cleared then; a rebuild that gets
+        // there writes the desktop state once.
+        try {
+            controller.btnUpdateClick();
+        } catch (const DesktopError&) {
+            throw;
+        } catch (...) {
+            try {
+                controller.RemoveWallpaper();
+            } catch (...) {
+                // The rebuild's error is the one to report.
+            }
+            throw;
+        }
         break;
     case RunMode::Remove:
         controller.RemoveWallpaper();

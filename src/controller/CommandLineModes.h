@@ -19,18 +19,13 @@ struct CommandLineRun {
     std::function<void(const std::string&)> statusEcho;
 };
 
-/// The services of the main window's controller that both programs give it alike: the executable's
-/// path (settings, help, data and reports are found beside it), the clock, the screen size and this
-/// system's desktop operations.
-MainWindowServices baseServices(const std::filesystem::path& executable, const Clock& clock,
-                                std::function<ScreenSize()> screenSize);
-
 /// Echoes each status text to stderr ("Saving HTML File...") when stderr is a terminal; otherwise empty.
 std::function<void(const std::string&)> terminalStatusEcho();
 
 /// The operations of one non-interactive mode on a prepared controller: -autoupdate updates,
-/// -firstrun imports the system's time zone into the first place, clears the wallpaper and updates,
-/// -remove takes the wallpaper away; an unrecognised argument does nothing.
+/// -firstrun imports the system's time zone into the first place and updates, clearing the wallpaper
+/// when the update fails before its desktop step; -remove takes the wallpaper away; an unrecognised
+/// argument does nothing.
 void runCommandLineOperations(RunMode mode, MainController& controller);
 
 /// A whole non-interactive mode without a window: prepares the place table, runs the operations and

@@ -2,6 +2,7 @@
 
 #include "astro/Clock.h"
 #include "base/OrbiclockError.h"
+#include "update/DesktopBackend.h"
 
 namespace orbiclock {
 
@@ -21,21 +22,14 @@ private:
     bool& m_locationsChanged;
 };
 
-std::filesystem::path withExtension(std::filesystem::path path, const char* extension)
-{
-    path.replace_extension(extension);
-    return path;
-}
-
 MainController::MainController(MainWindowServices services, UpdateHost& view)
     : m_services(std::move(services)),
-      m_appDir(m_services.executablePath.parent_path()),
-      m_settings(withExtension(m_services.executablePath, ".ini")),
+      m_settings(m_services.paths.settingsFile()),
       m_host(std::make_unique<PipelineHost>(view, m_locationsChanged))
 {
-    if (m_services.clock == nullptr || !m_services.screenSize)
-        throw OrbiclockError("The main window needs a clock and a screen size");
-    rebuildPipeline();
+    if (m_services.clock == nullptr)
+        throw OrbiclockError("The main window needs a clock");
+    m_store.setFile(m_services.paths.placeDatabase());
 }
 
 MainController::~MainController()
@@ -43,23 +37,29 @@ MainController::~MainController()
     m_store.close();
 }
 
-void MainController::rebuildPipeline()
+namespace {
+
+/// Where no desktop was given: the update runs all the same and fails at its last step.
+class NoDesktop final : public DesktopBackend {
+public:
+    void install(const WallpaperOutputs&) override { fail(); }
+    void remove() override { fail(); }
+
+private:
+    [[noreturn]] static void fail() { throw DesktopError("No desktop installation is available on this system"); }
+};
+
+} // namespace
+
+DesktopBackend& MainController::desktop() const
 {
-    m_steps = std::make_unique<DefaultUpdateSteps>(
-        [this](const std::string& pagePath) { SetActiveDesktopWallpaper(pagePath); });
-    UpdateEnvironment env;
-    env.appDir = m_appDir;
-    env.clock = m_services.clock;
-    env.screenSize = m_services.screenSize;
-    env.overlay = m_overlay;
-    env.visibleCount = [this] { return m_spinner.value(); };
-    m_pipeline = std::make_unique<UpdatePipeline>(std::move(env), *m_host, *m_steps);
+    static NoDesktop none;
+    return m_services.desktop != nullptr ? *m_services.desktop : none;
 }
 
 void MainController::prepareTable()
 {
     m_locationsChanged = false;
-    m_store.setDirectory(m_appDir / "data");
     m_store.setFiltered(false);
     m_store.open();
     m_spinner.setMaximum(m_store.recordCount() - 1);
@@ -82,15 +82,18 @@ void MainController::FormCreate()
 
 void MainController::LoadSettings()
 {
-    const LoadedSettings loaded = applyStartupSettings(m_settings, m_services.screenSize().width, m_spinner);
-    m_overlay = loaded.overlay;
-    rebuildPipeline(); // the overlay size is fixed from here on
+    m_overlay = applyStartupSettings(m_settings, m_services.screen.width, m_spinner).overlay;
 }
 
-void MainController::reopenVisibleRows()
+bool MainController::setVisibleCount(std::int32_t value)
 {
+    const std::int32_t before = m_spinner.value();
+    m_spinner.setValue(value);
+    if (m_spinner.value() == before)
+        return false;
     m_store.close();
     openVisibleRows();
+    return true;
 }
 
 CloseDecision MainController::FormClose()
@@ -114,26 +117,15 @@ bool MainController::closeAndUpdateIfAsked()
 
 void MainController::btnUpdateClick()
 {
-    m_pipeline->run(m_store);
-}
-
-LocationOffset MainController::ComputeLocationOffset(const TLocationRec& a, const TLocationRec& b) const
-{
-    return orbiclock::ComputeLocationOffset(a, b, *m_services.clock);
-}
-
-void MainController::SetActiveDesktopWallpaper(const std::string& path)
-{
-    if (!m_services.setActiveDesktopWallpaper)
-        throw OrbiclockError("No desktop installation is available on this system");
-    m_services.setActiveDesktopWallpaper(path);
+    // Built per run: the overlay size is fixed only once the settings are loaded.
+    UpdatePipeline pipeline(m_services.paths, UpdateEnvironment{m_services.clock, m_services.screen, m_overlay},
+                            *m_host, desktop());
+    pipeline.run(m_store, m_spinner.value());
 }
 
 void MainController::RemoveWallpaper()
 {
-    if (!m_services.removeWallpaper)
-        throw OrbiclockError("No desktop installation is available on this system");
-    m_services.removeWallpaper();
+    desktop().remove();
 }
 
 void MainController::ImportSystemTimeZone()

@@ -7,7 +7,6 @@
 #include "controller/MainWindowServices.h"
 #include "update/UpdatePipeline.h"
 
-#include <filesystem>
 #include <memory>
 
 namespace orbiclock {
@@ -35,8 +34,9 @@ public:
     void FormCreate();
     /// Reads `MaxNumLocs` into the spinner and fixes the overlay size for the screen's width.
     void LoadSettings();
-    /// Closes the table and opens it again filtered to the spinner's present value.
-    void reopenVisibleRows();
+    /// Sets the spinner's value (clamped); when it changed, closes the table and opens it again on the
+    /// new value. Returns whether it changed. Raises the data layer's error; the table stays closed.
+    bool setVisibleCount(std::int32_t value);
 
     /// Writes `MaxNumLocs`, then asks the update question when places changed (no question: No).
     /// Raises "Unable to write to <file>".
@@ -46,15 +46,12 @@ public:
 
     /// Runs the whole wallpaper update over the visible rows.
     void btnUpdateClick();
-    /// How far b's clock is ahead of a's now, summer time applied to each.
-    LocationOffset ComputeLocationOffset(const TLocationRec& a, const TLocationRec& b) const;
-    void SetActiveDesktopWallpaper(const std::string& path);
+    /// Takes the wallpaper away, leaving the plain desktop colour.
     void RemoveWallpaper();
     /// Copies the system's time zone into the current location.
     void ImportSystemTimeZone();
 
     const MainWindowServices& services() const noexcept { return m_services; }
-    const std::filesystem::path& appDir() const noexcept { return m_appDir; }
     LocationStore& tblLocations() noexcept { return m_store; }
     const LocationStore& tblLocations() const noexcept { return m_store; }
     CountSpinnerModel& spinNumCities() noexcept { return m_spinner; }
@@ -62,26 +59,19 @@ public:
     OverlaySize overlaySize() const noexcept { return m_overlay; }
     bool locationsChanged() const noexcept { return m_locationsChanged; }
     void setLocationsChanged(bool changed) noexcept { m_locationsChanged = changed; }
-    const UpdatePipeline& pipeline() const noexcept { return *m_pipeline; }
 
 private:
     class PipelineHost;
 
-    void rebuildPipeline();
+    DesktopBackend& desktop() const;
 
     MainWindowServices m_services;
-    std::filesystem::path m_appDir;
     MainSettings m_settings;
     LocationStore m_store;
     CountSpinnerModel m_spinner;
     bool m_locationsChanged = false;
     OverlaySize m_overlay;
     std::unique_ptr<PipelineHost> m_host;
-    std::unique_ptr<DefaultUpdateSteps> m_steps;
-    std::unique_ptr<UpdatePipeline> m_pipeline;
 };
-
-/// `path` with its extension replaced, e.g. the executable's settings file "<exe>.ini".
-std::filesystem::path withExtension(std::filesystem::path path, const char* extension);
 
 } // namespace orbiclock

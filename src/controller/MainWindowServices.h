@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/AppPaths.h"
 #include "places/LocationRow.h"
 #include "places/SystemTimeZoneImport.h"
 #include "astro/BackgroundLayout.h"
@@ -9,26 +10,29 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 class QWidget;
 
 namespace orbiclock {
 
 class Clock;
+class DesktopBackend;
 
 /// What the main window is given by the application instead of reaching for globals.
 struct MainWindowServices {
-    std::filesystem::path executablePath;      ///< the real path of the running executable
+    explicit MainWindowServices(AppPaths appPaths, const Clock* clockToUse = nullptr, ScreenSize primaryScreen = {},
+                                DesktopBackend* desktopToUse = nullptr)
+        : paths(std::move(appPaths)), clock(clockToUse), screen(primaryScreen), desktop(desktopToUse)
+    {
+    }
+
+    AppPaths paths;                   ///< every file the program reads or writes
     const Clock* clock = nullptr;
-    std::function<ScreenSize()> screenSize;
-    /// Makes a page the desktop wallpaper (an empty path: no wallpaper), the desktop colour first.
-    std::function<void(const std::string&)> setActiveDesktopWallpaper;
-    /// Takes the wallpaper away, leaving the desktop colour.
-    std::function<void()> removeWallpaper;
+    ScreenSize screen;                ///< the primary screen, read once at start-up
+    DesktopBackend* desktop = nullptr; ///< the update's last step, -remove and -firstrun; not owned
     /// Reports an error that ended an event handler (the crash reporter).
     std::function<void(std::exception_ptr)> reportError;
-    /// Shows a status text of the update outside the window too (command-line progress); may be empty.
-    std::function<void(const std::string&)> statusEcho;
     /// The close-time question; returns 6 (Yes), 7 (No) or 2 (Cancel).
     std::function<int()> askUpdateQuestion;
     /// Edits one place in the location properties dialog, shown modally over `parent`: returns the

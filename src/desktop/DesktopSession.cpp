@@ -2,7 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <pwd.h>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,71 +16,33 @@ std::string environment(const char* name)
     return value != nullptr ? std::string(value) : std::string();
 }
 
-std::filesystem::path homeDir()
-{
-    std::string home = environment("HOME");
-    if (home.empty()) {
-        if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr)
-            home = entry->pw_dir;
-    }
-    return home;
-}
-
-/// The display name as a file name part: letters, digits, '.', '-' and '_' kept, everything else '_'.
-std::string fileNameKey(const std::string& display)
-{
-    if (display.empty())
-        return "nodisplay";
-    std::string key;
-    for (const char c : display) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-            || c == '.' || c == '-' || c == '_';
-        key += plain ? c : '_';
-    }
-    return key;
-}
-
 } // namespace
 
-DesktopSession DesktopSession::fromEnvironment()
+DesktopSession DesktopSession::fromEnvironment(const AppPaths& paths)
+{
+    if (std::string x11 = environment("DISPLAY"); !x11.empty())
+        return forDisplay(paths, std::move(x11));
+    const std::string wayland = environment("WAYLAND_DISPLAY");
+    return forDisplay(paths, wayland, !wayland.empty());
+}
+
+DesktopSession DesktopSession::forDisplay(const AppPaths& paths, std::string display, bool wayland)
 {
     DesktopSession session;
-    // The XDG base directory rules ignore relative paths in these variables.
-    const std::filesystem::path config = environment("XDG_CONFIG_HOME");
-    session.configDir = config.is_absolute() ? config : homeDir() / ".config";
-    const std::filesystem::path runtime = environment("XDG_RUNTIME_DIR");
-    session.runtimeDir = runtime.is_absolute()
-        ? runtime
-        : std::filesystem::path("/tmp") / ("orbiclock-" + std::to_string(getuid()));
-    session.display = environment("DISPLAY");
-    if (session.display.empty())
-        session.display = environment("WAYLAND_DISPLAY");
+    session.runtimeDir = paths.runtimeFolder();
+    session.hostSocket = paths.hostSocket(display);
+    session.hostLock = paths.hostLock(display);
+    session.hostLog = paths.hostLog(display);
+    session.display = std::move(display);
+    session.wayland = wayland && !session.display.empty();
     return session;
 }
 
-std::filesystem::path DesktopSession::stateFile() const
+std::string DesktopSession::kindName() const
 {
-    return configDir / "orbiclock" / "desktop.ini";
-}
-
-std::filesystem::path DesktopSession::autostartFile() const
-{
-    return configDir / "autostart" / "orbiclock-desktop.desktop";
-}
-
-std::filesystem::path DesktopSession::hostSocket() const
-{
-    return runtimeDir / ("orbiclock-desktop-" + fileNameKey(display) + ".socket");
-}
-
-std::filesystem::path DesktopSession::hostLock() const
-{
-    return runtimeDir / ("orbiclock-desktop-" + fileNameKey(display) + ".lock");
-}
-
-std::filesystem::path DesktopSession::hostLogFile() const
-{
-    return runtimeDir / ("orbiclock-desktop-" + fileNameKey(display) + ".log");
+    if (display.empty())
+        return "no display";
+    return wayland ? "Wayland" : "X11";
 }
 
 int ensurePrivateRuntimeDir(const std::filesystem::path& dir)

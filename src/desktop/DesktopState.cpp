@@ -1,7 +1,6 @@
 #include "desktop/DesktopState.h"
 
 #include "base/AtomicFile.h"
-#include "update/DesktopInstallation.h"
 
 #include <unistd.h>
 
@@ -104,12 +103,12 @@ void prepareDesktopStateFolder(const std::filesystem::path& file)
     if (error) {
         const std::filesystem::path blocker = fileInTheWay(folder);
         const int code = blocker.empty() ? error.value() : ENOTDIR;
-        throw SystemError(code, "The desktop state folder " + quotedPath(folder) + " cannot be created: " +
+        throw DesktopStateFolderError(code, "The desktop state folder " + quotedPath(folder) + " cannot be created: " +
                                     (blocker.empty() ? lowerReason(code) : quotedPath(blocker) + " is not a folder"));
     }
     if (::access(folder.c_str(), W_OK | X_OK) != 0) {
         const int code = errno;
-        throw SystemError(code, "The desktop state folder " + quotedPath(folder) + " is not writable: " +
+        throw DesktopStateFolderError(code, "The desktop state folder " + quotedPath(folder) + " is not writable: " +
                                     lowerReason(code));
     }
 }

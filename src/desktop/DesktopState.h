@@ -1,11 +1,18 @@
 #pragma once
 
+#include "base/OrbiclockError.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
 
 namespace orbiclock {
+
+/// The plain desktop colour, red in the lowest byte, green in the next and blue in the third:
+/// red 20, green 27, blue 90.
+constexpr std::uint32_t DesktopBackgroundColor = 20u + (27u << 8) + (90u << 16);
+static_assert(DesktopBackgroundColor == 0x5A1B14u);
 
 /// What the desktop shows: its background colour and the wallpaper page (empty: none).
 /// Saved as a small ini file that the desktop host reads when it starts and whenever it is told to.
@@ -27,7 +34,18 @@ DesktopState parseDesktopState(std::string_view text, const DesktopState& defaul
 /// a missing file (ENOENT, also where a part of its folder is a file) leaves `state` at the defaults.
 int loadDesktopState(const std::filesystem::path& file, const DesktopState& defaults, DesktopState& state);
 
-/// Creates the state file's folder when it is missing. Raises SystemError with the system's error code and
+/// The desktop state folder cannot be made or written to; the message names the folder and the cause.
+class DesktopStateFolderError : public OrbiclockError {
+public:
+    DesktopStateFolderError(int code, const std::string& message) : OrbiclockError(message), m_code(code) {}
+    /// The system's error number.
+    int code() const noexcept { return m_code; }
+
+private:
+    int m_code;
+};
+
+/// Creates the state file's folder when it is missing. Raises DesktopStateFolderError with the system's error code and
 /// one line naming the folder and the cause when it cannot be created ("The desktop state folder "…"
 /// cannot be created: "…/config" is not a folder") or takes no new file ("… is not writable: permission
 /// denied").

@@ -10,7 +10,6 @@ namespace orbiclock {
 
 /// Commands the desktop host understands, one per line; it answers each with one line.
 inline constexpr std::string_view kHostPing = "ping";     ///< answer only
-inline constexpr std::string_view kHostColor = "color";   ///< re-read the colour
 inline constexpr std::string_view kHostApply = "apply";   ///< re-read the state and reload the page
 
 /// Answers of the host: everything shown, or the desktop cannot show a window behind its icons.

@@ -4,7 +4,6 @@
 #include "host/DesktopWindow.h"
 #include "host/HostLog.h"
 #include "host/X11DesktopWindow.h"
-#include "update/DesktopInstallation.h"
 #include "base/AtomicFile.h"
 #include "desktop/HostLink.h"
 
@@ -34,9 +33,10 @@ QByteArray bytes(std::string_view text)
 
 } // namespace
 
-DesktopHost::DesktopHost(const QString& appDir, DesktopSession session)
+DesktopHost::DesktopHost(const QString& appDir, DesktopSession session, std::filesystem::path stateFile)
     : m_appDir(appDir)
     , m_session(std::move(session))
+    , m_stateFile(std::move(stateFile))
     , m_policy(appDir)
     , m_unavailableReason(desktopLayerUnavailableReason())
 {
@@ -49,7 +49,7 @@ DesktopHost::~DesktopHost() = default;
 
 bool DesktopHost::listen(QString* error)
 {
-    const QString socketName = QFile::decodeName(m_session.hostSocket().c_str());
+    const QString socketName = QFile::decodeName(m_session.hostSocket.c_str());
     // The caller holds the session's host lock, so a socket file left here belongs to a dead host.
     QLocalServer::removeServer(socketName);
     if (!m_server.listen(socketName)) {
@@ -60,7 +60,7 @@ bool DesktopHost::listen(QString* error)
     if (!m_unavailableReason.isEmpty()) {
         hostLog(QStringLiteral("%1. The desktop state is kept in %2 and shows in a session that can "
                                "host it.")
-                    .arg(m_unavailableReason, QFile::decodeName(m_session.stateFile().c_str())));
+                    .arg(m_unavailableReason, QFile::decodeName(m_stateFile.c_str())));
     }
     return true;
 }
@@ -102,10 +102,6 @@ QByteArray DesktopHost::execute(const QByteArray& command)
     const QByteArray answer = bytes(m_unavailableReason.isEmpty() ? kHostOk : kHostUnsupported);
     if (command == bytes(kHostPing))
         return answer;
-    if (command == bytes(kHostColor)) {
-        showColor();
-        return answer;
-    }
     if (command == bytes(kHostApply)) {
         showState();
         return answer;
@@ -117,18 +113,12 @@ DesktopState DesktopHost::loadState() const
 {
     const DesktopState defaults {DesktopBackgroundColor, std::string()};
     DesktopState state;
-    const int result = loadDesktopState(m_session.stateFile(), defaults, state);
+    const int result = loadDesktopState(m_stateFile, defaults, state);
     if (result != 0 && result != ENOENT)
         hostLog(QStringLiteral("cannot read %1: %2")
-                    .arg(QFile::decodeName(m_session.stateFile().c_str()),
+                    .arg(QFile::decodeName(m_stateFile.c_str()),
                          QString::fromStdString(errnoText(result))));
     return state;
-}
-
-void DesktopHost::showColor()
-{
-    if (m_window)
-        m_window->setColor(toQColor(loadState().color));
 }
 
 void DesktopHost::showState()

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 
+#include <filesystem>
 #include <memory>
 
 class QLocalSocket;
@@ -26,7 +27,8 @@ class DesktopHost : public QObject {
 
 public:
     /// `appDir` is the folder the page and everything it loads must lie in.
-    DesktopHost(const QString& appDir, DesktopSession session);
+    /// `stateFile` is the saved desktop state it shows (AppPaths::desktopStateFile).
+    DesktopHost(const QString& appDir, DesktopSession session, std::filesystem::path stateFile);
     ~DesktopHost() override;
 
     /// Listens on the session socket; where the session cannot show the desktop window it says so
@@ -41,12 +43,12 @@ private:
     void readCommands(QLocalSocket* socket);
     QByteArray execute(const QByteArray& command);
     DesktopState loadState() const;
-    void showColor();
     void showState();
     void showWatchedPage();
 
     QString m_appDir;
     DesktopSession m_session;
+    std::filesystem::path m_stateFile;
     AppFolderPolicy m_policy;
     QString m_unavailableReason;
     QLocalServer m_server;

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace orbiclock {
@@ -294,16 +295,9 @@ std::vector<std::uint8_t> encodeDaylightOverlay(DaylightVariant variant, const S
     });
 }
 
-std::string daylightOverlayFileName(std::int32_t backgroundWidth, DaylightVariant variant)
+void BuildDaylightOverlays(const OverlayFiles& files, double mapScale, OverlaySize overlay)
 {
-    return std::to_string(backgroundWidth) +
-           (variant == DaylightVariant::Dots ? "_background_dots.gif" : "_background_solid.gif");
-}
-
-void BuildDaylightOverlays(const std::filesystem::path& appDir, std::int32_t backgroundWidth, double mapScale,
-                           OverlaySize overlay)
-{
-    DaylightOverlayBuild(appDir, backgroundWidth, mapScale, overlay).save();
+    DaylightOverlayBuild(files, mapScale, overlay).save();
 }
 
 namespace {
@@ -315,9 +309,8 @@ constexpr std::size_t kSolid = 1;
 
 } // namespace
 
-DaylightOverlayBuild::DaylightOverlayBuild(const std::filesystem::path& appDir, std::int32_t backgroundWidth,
-                                           double mapScale, OverlaySize overlay)
-    : m_imageFolder(appDir / "opt"), m_backgroundWidth(backgroundWidth), m_mapScale(mapScale), m_overlay(overlay)
+DaylightOverlayBuild::DaylightOverlayBuild(OverlayFiles files, double mapScale, OverlaySize overlay)
+    : m_files(std::move(files)), m_mapScale(mapScale), m_overlay(overlay)
 {
     static_assert(std::size(kVariants) == std::extent_v<decltype(m_images)>);
     // Failures wait for save(), which raises them where a one-by-one build would have.
@@ -326,7 +319,7 @@ DaylightOverlayBuild::DaylightOverlayBuild(const std::filesystem::path& appDir, 
             throw RangeError("Invalid overlay size " + std::to_string(overlay.width) + " x " +
                              std::to_string(overlay.height));
         // Read here, not on the worker: the numbers are parsed in the calling thread's locale.
-        m_table = ReadSunTable(appDir / "riseset.txt");
+        m_table = ReadSunTable(m_files.sunTable);
     } catch (...) {
         m_setupError = std::current_exception();
         return;
@@ -365,7 +358,7 @@ void DaylightOverlayBuild::save()
     for (std::size_t k = 0; k < std::size(kVariants); ++k) {
         if (m_images[k].error)
             std::rethrow_exception(m_images[k].error);
-        saveGifBytes(m_images[k].bytes, m_imageFolder / daylightOverlayFileName(m_backgroundWidth, kVariants[k]));
+        saveGifBytes(m_images[k].bytes, kVariants[k] == DaylightVariant::Dots ? m_files.dots : m_files.solid);
     }
 }
 

@@ -45,16 +45,18 @@ void PaintDaylightCurve(Bitmap32& bitmap, DaylightVariant variant, const SunTabl
 std::vector<std::uint8_t> encodeDaylightOverlay(DaylightVariant variant, const SunTableContents& table,
                                                 double mapScale, OverlaySize overlay);
 
-/// The overlay's file name in the image folder: the background width followed by
-/// "_background_dots.gif" or "_background_solid.gif". Example: 1600, Solid → "1600_background_solid.gif".
-std::string daylightOverlayFileName(std::int32_t backgroundWidth, DaylightVariant variant);
+/// The files of one overlay build: the sun table it reads and the two images it writes.
+struct OverlayFiles {
+    std::filesystem::path sunTable;
+    std::filesystem::path dots;  ///< the dotted curves (DaylightVariant::Dots)
+    std::filesystem::path solid; ///< day, night and twilight (DaylightVariant::Solid)
+};
 
-/// Paints both overlay images, overlay.width × overlay.height pixels, from appDir / "riseset.txt" and saves
-/// them as transparent GIFs to appDir / "opt" / daylightOverlayFileName(backgroundWidth, …), the dots image
-/// first. mapScale is backgroundWidth / 1600. Raises what ReadSunTable, PaintDaylightCurve and
-/// SaveTransparentGif raise, and RangeError for an empty overlay size.
-void BuildDaylightOverlays(const std::filesystem::path& appDir, std::int32_t backgroundWidth, double mapScale,
-                           OverlaySize overlay);
+/// Paints both overlay images, overlay.width × overlay.height pixels, from the sun table `files.sunTable`
+/// and saves them as transparent GIFs to `files.dots` and `files.solid`, the dots image first. mapScale
+/// is the background width / 1600. Raises what ReadSunTable, PaintDaylightCurve and SaveTransparentGif
+/// raise, and RangeError for an empty overlay size.
+void BuildDaylightOverlays(const OverlayFiles& files, double mapScale, OverlaySize overlay);
 
 class ChunksOnTwoThreads;
 
@@ -65,8 +67,7 @@ class ChunksOnTwoThreads;
 /// Destroying a build that was not saved waits for the image the worker is on and writes nothing.
 class DaylightOverlayBuild {
 public:
-    DaylightOverlayBuild(const std::filesystem::path& appDir, std::int32_t backgroundWidth, double mapScale,
-                         OverlaySize overlay);
+    DaylightOverlayBuild(OverlayFiles files, double mapScale, OverlaySize overlay);
     DaylightOverlayBuild(const DaylightOverlayBuild&) = delete;
     DaylightOverlayBuild& operator=(const DaylightOverlayBuild&) = delete;
     ~DaylightOverlayBuild();
@@ -83,8 +84,7 @@ private:
         std::exception_ptr error;
     };
 
-    std::filesystem::path m_imageFolder;
-    std::int32_t m_backgroundWidth;
+    OverlayFiles m_files;
     double m_mapScale;
     OverlaySize m_overlay;
     std::exception_ptr m_setupError; ///< an empty overlay size or an unreadable table

@@ -191,16 +191,4 @@ void fillTemplate(std::string& pageText, const PageFragments& fragments)
     replaceFirst(pageText, placeholder::kClockPos, fragments.clock_pos);
 }
 
-PageScreen pageScreenFromContext(PageContext& page)
-{
-    const BackgroundLayout& background = page.background;
-    PageScreen result;
-    result.screen.width = checkedAdd(background.width, checkedMul(background.left, 2));
-    result.screen.height = checkedAdd(background.height, checkedMul(background.top, 2));
-    for (page.locations.first(); !page.locations.eof(); page.locations.next())
-        result.visibleCount = std::max(result.visibleCount, page.locations.current().IDX);
-    page.locations.first();
-    return result;
-}
-
 } // namespace orbiclock

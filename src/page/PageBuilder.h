@@ -11,8 +11,8 @@ namespace orbiclock {
 struct LocationRow;
 struct PageContext;
 
-/// What the page needs besides the pipeline's values: the primary screen, read again for the page, and
-/// the number of places shown besides the current one (the main window's count spinner).
+/// What the page needs besides the pipeline's values: the primary screen and the number of places
+/// shown besides the current one (the main window's count spinner).
 struct PageScreen {
     ScreenSize screen;
     std::int32_t visibleCount = 0;
@@ -41,10 +41,5 @@ void AddClock(PageFragments& fragments, const LocationRow& row, PageContext& pag
 /// attribs, times, pos; each search runs over the text the previous replacement left. A missing
 /// placeholder is no error, and a second occurrence stays as it is.
 void fillTemplate(std::string& pageText, const PageFragments& fragments);
-
-/// The screen and visible count as far as the pipeline's values tell them: the screen from the
-/// background's size and centring offsets (exact for even screen sizes), the visible count as the
-/// highest `IDX` among the visible rows. Moves `page.locations` to its first row.
-PageScreen pageScreenFromContext(PageContext& page);
 
 } // namespace orbiclock

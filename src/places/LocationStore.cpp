@@ -727,9 +727,9 @@ LocationStore::~LocationStore()
     close();
 }
 
-void LocationStore::setDirectory(std::filesystem::path dataDir)
+void LocationStore::setFile(std::filesystem::path file)
 {
-    m_dataDir = std::move(dataDir);
+    m_file = std::move(file);
 }
 
 std::string LocationStore::filterText() const
@@ -740,7 +740,7 @@ std::string LocationStore::filterText() const
 void LocationStore::open()
 {
     close();
-    const std::filesystem::path file = m_dataDir / kFileName;
+    const std::filesystem::path& file = m_file;
     try {
         m_rows = readRows(file);
     } catch (const EngineFailure& e) {
@@ -851,7 +851,7 @@ void LocationStore::overwriteCurrent(const LocationRow& row)
     updated.IDX = stored.IDX;
     updated.name_City = cutCityName(row.name_City);
 
-    const std::filesystem::path file = m_dataDir / kFileName;
+    const std::filesystem::path& file = m_file;
     const Database db = openDatabase(file, kCannotSave);
     {
         Transaction transaction(db.get(), file);

@@ -16,17 +16,14 @@ namespace orbiclock {
 /// The database is reached through the SQLite C API only, so the command-line modes read it without Qt.
 class LocationStore final : public LocationCursor {
 public:
-    /// The database file name inside the data folder.
-    static constexpr const char* kFileName = "UserLocations.db";
-
     LocationStore();
     ~LocationStore() override;
     LocationStore(const LocationStore&) = delete;
     LocationStore& operator=(const LocationStore&) = delete;
 
-    /// The data folder; takes effect at the next open.
-    void setDirectory(std::filesystem::path dataDir);
-    const std::filesystem::path& directory() const noexcept { return m_dataDir; }
+    /// The database file (AppPaths::placeDatabase); takes effect at the next open.
+    void setFile(std::filesystem::path file);
+    const std::filesystem::path& file() const noexcept { return m_file; }
 
     /// The filter "IDX <= n" is applied when filtering is on. Takes effect at the next open.
     void setFilterMaxIdx(std::int32_t maxIdx) noexcept { m_filterMaxIdx = maxIdx; }
@@ -65,7 +62,7 @@ private:
     void requireOpen() const;
     std::vector<LocationRow> readRows(const std::filesystem::path& file) const;
 
-    std::filesystem::path m_dataDir;
+    std::filesystem::path m_file;
     std::int32_t m_filterMaxIdx = 0;
     bool m_filtered = false;
     bool m_open = false;

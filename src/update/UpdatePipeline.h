@@ -1,20 +1,19 @@
 #pragma once
 
-#include "astro/LocationOffset.h"
 #include "astro/BackgroundLayout.h"
+#include "base/AppPaths.h"
 
+#include <cstdint>
 #include <filesystem>
-#include <functional>
-#include <memory>
-#include <optional>
 #include <string>
 
 namespace orbiclock {
 
 class Clock;
+class DesktopBackend;
 class LocationCursor;
-class SunTableBuild;
 class TLocation;
+struct OverlayFiles;
 struct PageContext;
 
 /// The status texts of the update, in the order the run shows them.
@@ -44,113 +43,59 @@ public:
 class UpdateSteps {
 public:
     virtual ~UpdateSteps() = default;
+    /// Writes the sun table; `gmtLocation` is the "GMT" location the page step uses afterwards.
     virtual void writeSunTable(const std::filesystem::path& file, const Clock& clock, TLocation& gmtLocation) = 0;
+    /// Fills the page's placeholders.
     virtual void buildPageContents(PageContext& page) = 0;
-    virtual void buildDaylightOverlays(const std::filesystem::path& appDir, const BackgroundLayout& background,
-                                       OverlaySize overlay) = 0;
-    virtual void installWallpaper(const std::string& pagePath) = 0;
-
-    /// Called once the sun table has been written, before the page is built: the step may begin here
-    /// the work of buildDaylightOverlays with the same values, as long as it writes nothing, calls
-    /// nothing of the host and raises nothing; buildDaylightOverlays then finishes it. By default
-    /// nothing is begun.
-    virtual void beginDaylightOverlays(const std::filesystem::path& /*appDir*/, const BackgroundLayout& /*background*/,
-                                       OverlaySize /*overlay*/)
-    {
-    }
-    /// Drops what beginDaylightOverlays began, when the run ends before the overlay step.
-    virtual void abandonDaylightOverlays() noexcept {}
-
-    /// Called where the sun table step starts: the step may read the clock here as writeSunTable would
-    /// and start computing the table, as long as it writes nothing, calls nothing of the host and keeps
-    /// off `gmtLocation` until writeSunTable, which finishes it with the same values. Returns whether it
-    /// began; then the pipeline builds the page meanwhile and raises the table's error first. By default
-    /// nothing is begun and the steps run one after the other.
-    virtual bool beginSunTable(const std::filesystem::path& /*file*/, const Clock& /*clock*/,
-                               TLocation& /*gmtLocation*/)
-    {
-        return false;
-    }
-    /// Drops what beginSunTable began, when the run ends before writeSunTable.
-    virtual void abandonSunTable() noexcept {}
+    /// Paints the two day/night overlays from the sun table and saves them.
+    virtual void buildDaylightOverlays(const OverlayFiles& files, double mapScale, OverlaySize overlay) = 0;
 };
 
-/// The real steps: the sun table, page, overlay and desktop units. The desktop step goes through
-/// `installWallpaper`, which the application supplies.
+/// The real steps, each in one go: the sun table, page and overlay units.
 class DefaultUpdateSteps final : public UpdateSteps {
 public:
-    explicit DefaultUpdateSteps(std::function<void(const std::string&)> installWallpaper);
-    ~DefaultUpdateSteps() override;
     void writeSunTable(const std::filesystem::path& file, const Clock& clock, TLocation& gmtLocation) override;
     void buildPageContents(PageContext& page) override;
-    void buildDaylightOverlays(const std::filesystem::path& appDir, const BackgroundLayout& background,
-                               OverlaySize overlay) override;
-    void installWallpaper(const std::string& pagePath) override;
-    /// Starts painting and encoding the overlay images on a worker thread while the page is built.
-    void beginDaylightOverlays(const std::filesystem::path& appDir, const BackgroundLayout& background,
-                               OverlaySize overlay) override;
-    void abandonDaylightOverlays() noexcept override;
-    /// Starts the sun table's rows on a worker thread while the page is built.
-    bool beginSunTable(const std::filesystem::path& file, const Clock& clock, TLocation& gmtLocation) override;
-    void abandonSunTable() noexcept override;
-
-private:
-    struct BegunOverlays;
-
-    std::function<void(const std::string&)> m_installWallpaper;
-    std::unique_ptr<SunTableBuild> m_begunTable;
-    std::unique_ptr<BegunOverlays> m_begunOverlays;
+    void buildDaylightOverlays(const OverlayFiles& files, double mapScale, OverlaySize overlay) override;
 };
 
-/// Fixed inputs of the update, supplied by the application.
+/// Fixed inputs of the update, supplied by whoever runs it.
 struct UpdateEnvironment {
-    std::filesystem::path appDir;                 ///< the executable's real folder
     const Clock* clock = nullptr;
-    std::function<ScreenSize()> screenSize;       ///< read at the start of every run
-    OverlaySize overlay;                          ///< fixed at start-up
-    /// The visible count (the main window's spinner), for the page's stacking order; may be empty.
-    std::function<std::int32_t()> visibleCount;
-    /// Folder of the developer settings file; it is written only when this folder exists. The
-    /// program's own folder on the original platform has no counterpart here, so it is normally unset.
-    std::optional<std::filesystem::path> developerSettingsDir;
+    ScreenSize screen;   ///< the primary screen, read once at start-up
+    OverlaySize overlay; ///< fixed at start-up from the screen's width
 };
 
-/// The wallpaper build: `btnUpdateClick` of the main window runs one `run()` per update.
-/// Program-wide values (AppDir, the background values, MapScale) keep the last run's values.
+/// The wallpaper build: `btnUpdateClick` of the main window runs one `run()` per update. It writes
+/// the sun table, the page and the overlays where `paths` says, then hands the page to the desktop.
 class UpdatePipeline {
 public:
-    UpdatePipeline(UpdateEnvironment environment, UpdateHost& host, UpdateSteps& steps);
+    /// The real steps. The sun table's rows and the overlay images are computed on a worker thread
+    /// while the page is built; each is still written, and raises its error, at its own step.
+    UpdatePipeline(AppPaths paths, UpdateEnvironment environment, UpdateHost& host, DesktopBackend& desktop);
+    /// `steps` instead of the real ones, called one after the other.
+    UpdatePipeline(AppPaths paths, UpdateEnvironment environment, UpdateHost& host, DesktopBackend& desktop,
+                   UpdateSteps& steps);
+    UpdatePipeline(const UpdatePipeline&) = delete;
+    UpdatePipeline& operator=(const UpdatePipeline&) = delete;
 
-    /// Runs the whole build in its fixed order. Raises the failing step's error after restoring the
-    /// window (enabled) and, from the template step on, the status panel (cleared and hidden).
-    void run(LocationCursor& locations);
-
-    const std::string& appDir() const noexcept { return m_appDir; }
-    const std::string& appDirUrl() const noexcept { return m_appDirUrl; }
-    const BackgroundLayout& background() const noexcept { return m_background; }
-    const TLocationRec& currentRec() const noexcept { return m_currentRec; }
-    double currentOffsetHours() const noexcept { return m_currentOffsetHours; }
-    bool currentPlaceOnMap() const noexcept { return m_currentPlaceOnMap; }
-    /// The page text of the last run after its placeholders were filled (empty before the first).
-    const std::string& lastPageText() const noexcept { return m_lastPageText; }
+    /// Runs the whole build in its fixed order over `locations` (the current place first), of which
+    /// `visibleCount` are shown besides the current place. Raises the failing step's error after
+    /// restoring the window (enabled) and, from the template step on, the status panel (cleared and
+    /// hidden).
+    void run(LocationCursor& locations, std::int32_t visibleCount);
 
 private:
-    void runCurrentPlaceStep(LocationCursor& locations, std::string& pageText, TLocation& gmtLocation);
+    void buildPage(LocationCursor& locations, std::int32_t visibleCount, const BackgroundLayout& background,
+                   std::string& pageText, TLocation& gmtLocation);
 
+    AppPaths m_paths;
     UpdateEnvironment m_env;
     UpdateHost& m_host;
+    DesktopBackend& m_desktop;
+    DefaultUpdateSteps m_realSteps;
     UpdateSteps& m_steps;
-    std::string m_appDir;
-    std::string m_appDirUrl;
-    BackgroundLayout m_background;
-    TLocationRec m_currentRec;
-    double m_currentOffsetHours = 0.0;
-    bool m_currentPlaceOnMap = false;
-    std::string m_lastPageText;
+    bool m_workAhead; ///< the real steps: begin the sun table and the overlays on a worker thread
 };
-
-/// "file://" URL of a folder path, each byte outside the unreserved set and "/" percent-encoded.
-/// Example: "/home/me/My Apps/" gives "file:///home/me/My%20Apps/".
-std::string fileUrlFromPath(const std::string& path);
 
 } // namespace orbiclock

@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <utility>
 
 namespace orbiclock {
 
@@ -45,8 +46,8 @@ void CityQuery::StatementDeleter::operator()(sqlite3_stmt* statement) const noex
     sqlite3_finalize(statement);
 }
 
-CityQuery::CityQuery(const std::filesystem::path& dataDir)
-    : m_file(dataDir / kFileName), m_connectionName(nextConnectionName())
+CityQuery::CityQuery(std::filesystem::path file)
+    : m_file(std::move(file)), m_connectionName(nextConnectionName())
 {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(m_file, ec))

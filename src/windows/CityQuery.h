@@ -23,12 +23,9 @@ namespace orbiclock {
 /// and re-run with its bound pattern, so a rebuild costs one execution and no per-value conversions.
 class CityQuery {
 public:
-    /// The database file name inside the data folder.
-    static constexpr const char* kFileName = "Cities.db";
-
-    /// Sets the database path to `dataDir`/Cities.db and opens the connection read-only.
+    /// Opens the city database `file` (AppPaths::cityDatabase) read-only.
     /// Raises FileError when the file does not exist, OrbiclockError when SQLite cannot open it.
-    explicit CityQuery(const std::filesystem::path& dataDir);
+    explicit CityQuery(std::filesystem::path file);
     ~CityQuery();
     CityQuery(const CityQuery&) = delete;
     CityQuery& operator=(const CityQuery&) = delete;

@@ -104,10 +104,7 @@ TdlgMain::TdlgMain(MainWindowServices services, QWidget* parent)
     growToFitText(*this);
 }
 
-TdlgMain::~TdlgMain()
-{
-    FormDestroy();
-}
+TdlgMain::~TdlgMain() = default; // the controller closes the table
 
 void TdlgMain::buildControls()
 {
@@ -274,7 +271,7 @@ void TdlgMain::FormCreate()
         }
     } showReachedState{*this};
 
-    m_helpFile = withExtension(m_controller.services().executablePath, ".help");
+    m_helpFile = m_controller.services().paths.helpFolder();
     m_helpRouter->setHelpFile(m_helpFile);
     m_spinnerHandlerAttached = false;
     m_controller.prepareTable();
@@ -292,27 +289,27 @@ bool TdlgMain::FormClose()
     return false;
 }
 
-void TdlgMain::FormDestroy() noexcept
-{
-    m_controller.tblLocations().close();
-}
-
 void TdlgMain::setVisibleCount(std::int32_t value)
 {
-    const std::int32_t before = m_controller.spinNumCities().value();
-    m_controller.spinNumCities().setValue(value);
-    syncSpinnerControl();
-    if (m_spinnerHandlerAttached && m_controller.spinNumCities().value() != before)
-        spinNumCitiesChange();
-}
-
-void TdlgMain::spinNumCitiesChange()
-{
-    clearStatusNote();
-    m_controller.tblLocations().close();
-    refreshGrid(); // a closed table shows no rows, also when reopening fails
-    m_controller.openVisibleRows();
-    refreshGrid();
+    if (!m_spinnerHandlerAttached) {
+        m_controller.spinNumCities().setValue(value);
+        syncSpinnerControl();
+        return;
+    }
+    // The grid follows the reopened table on every way out: no rows when reopening failed.
+    struct FollowTable {
+        TdlgMain& window;
+        bool changed = true;
+        ~FollowTable()
+        {
+            window.syncSpinnerControl();
+            if (changed)
+                window.refreshGrid();
+        }
+    } followTable{*this};
+    followTable.changed = m_controller.setVisibleCount(value);
+    if (followTable.changed)
+        clearStatusNote();
 }
 
 void TdlgMain::syncSpinnerControl()
@@ -336,7 +333,7 @@ void TdlgMain::refreshGrid()
 
 void TdlgMain::selectCurrentRowInGrid()
 {
-    if (m_cxGrid1 == nullptr || !m_controller.tblLocations().isOpen() || m_controller.tblLocations().recordCount() == 0)
+    if (!m_controller.tblLocations().isOpen() || m_controller.tblLocations().recordCount() == 0)
         return;
     const QModelIndex current = m_dsLocations->mapFromSource(m_locations->index(m_controller.tblLocations().recordNumber(), 0));
     m_cxGrid1->selectionModel()->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect |
@@ -406,32 +403,6 @@ void TdlgMain::btnUpdateClick()
     m_controller.btnUpdateClick();
 }
 
-LocationOffset TdlgMain::ComputeLocationOffset(const TLocationRec& a, const TLocationRec& b) const
-{
-    return m_controller.ComputeLocationOffset(a, b);
-}
-
-void TdlgMain::SetActiveDesktopWallpaper(const std::string& path)
-{
-    m_controller.SetActiveDesktopWallpaper(path);
-}
-
-void TdlgMain::RemoveWallpaper()
-{
-    m_controller.RemoveWallpaper();
-}
-
-void TdlgMain::ImportSystemTimeZone()
-{
-    m_controller.ImportSystemTimeZone();
-}
-
-void TdlgMain::destroyPlaceGrid()
-{
-    delete m_cxGrid1;
-    m_cxGrid1 = nullptr;
-}
-
 void TdlgMain::closeEvent(QCloseEvent* event)
 {
     // An update or an edit in progress finishes first; the window is disabled meanwhile anyway.
@@ -468,7 +439,7 @@ void TdlgMain::showEvent(QShowEvent* event)
 
 bool TdlgMain::eventFilter(QObject* watched, QEvent* event)
 {
-    if (m_cxGrid1 != nullptr && watched == m_cxGrid1->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+    if (watched == m_cxGrid1->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         cxGrid1DblClick();
         return true;
     }
@@ -500,8 +471,6 @@ void TdlgMain::setWindowEnabled(bool enabled)
 void TdlgMain::setStatusText(const std::string& text)
 {
     m_pnlStatus->setText(QString::fromStdString(text));
-    if (m_controller.services().statusEcho && !text.empty())
-        m_controller.services().statusEcho(text);
 }
 
 void TdlgMain::setStatusVisible(bool visible)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "astro/LocationOffset.h"
 #include "controller/MainController.h"
 #include "controller/MainWindowServices.h"
 
@@ -48,13 +47,9 @@ public:
     /// Writes `MaxNumLocs`, then asks the update question when places changed.
     /// Returns whether the window may close. Raises "Unable to write to <file>".
     bool FormClose();
-    /// Closes the location table.
-    void FormDestroy() noexcept;
 
     /// Runs the whole wallpaper update.
     void btnUpdateClick();
-    /// Refilters the list to the spinner's new value; the grid follows the reopened table.
-    void spinNumCitiesChange();
     /// Edits the current row in the location properties dialog; on OK writes it back and sets
     /// `LocationsChanged`. The controls are disabled meanwhile and enabled again on every path.
     void btnModifyClick();
@@ -65,16 +60,7 @@ public:
     /// Closes the window (which runs `FormClose`).
     void btnExitClick();
 
-    /// How far b's clock is ahead of a's now, summer time applied to each.
-    LocationOffset ComputeLocationOffset(const TLocationRec& a, const TLocationRec& b) const;
-    void SetActiveDesktopWallpaper(const std::string& path);
-    void RemoveWallpaper();
-    /// Copies the system's time zone into the current location.
-    void ImportSystemTimeZone();
-
-    /// The command-line modes drop the place grid before they run; it is not rebuilt.
-    void destroyPlaceGrid();
-    /// The place grid `cxGrid1`, nullptr once destroyed.
+    /// The place grid `cxGrid1`.
     QTableView* cxGrid1() const noexcept { return m_cxGrid1; }
     /// The visible spinner; `spinNumCities()` is the model it shows.
     QSpinBox* spinNumCitiesControl() const noexcept { return m_spinNumCities; }
@@ -83,13 +69,13 @@ public:
 
     LocationStore& tblLocations() noexcept { return m_controller.tblLocations(); }
     CountSpinnerModel& spinNumCities() noexcept { return m_controller.spinNumCities(); }
-    /// Sets the spinner's value (clamped) and refilters when the change handler is attached.
+    /// Sets the spinner's value (clamped); once the table is prepared, a change refilters the list and
+    /// the grid follows the reopened table.
     void setVisibleCount(std::int32_t value);
     const MainSettings& settings() const noexcept { return m_controller.settings(); }
     OverlaySize overlaySize() const noexcept { return m_controller.overlaySize(); }
     bool locationsChanged() const noexcept { return m_controller.locationsChanged(); }
     void setLocationsChanged(bool changed) override { m_controller.setLocationsChanged(changed); }
-    const UpdatePipeline& pipeline() const noexcept { return m_controller.pipeline(); }
     const std::filesystem::path& helpFile() const noexcept { return m_helpFile; }
     QLabel* pnlStatus() const noexcept { return m_pnlStatus; }
 

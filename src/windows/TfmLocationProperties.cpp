@@ -140,8 +140,8 @@ private:
     QPointer<QWidget> m_focus;
 };
 
-TfmLocationProperties::TfmLocationProperties(const std::filesystem::path& appDir, QWidget* parent)
-    : QDialog(parent), m_dataDir(appDir / "data")
+TfmLocationProperties::TfmLocationProperties(const AppPaths& paths, QWidget* parent)
+    : QDialog(parent), m_cityDatabase(paths.cityDatabase())
 {
     setObjectName(QStringLiteral("fmLocationProperties"));
     setWindowTitle(QStringLiteral("Location Properties"));
@@ -149,7 +149,7 @@ TfmLocationProperties::TfmLocationProperties(const std::filesystem::path& appDir
     HelpRouter::setHelpContext(this, kHelpContext);
 
     buildControls();
-    loadReferenceMap(appDir / "opt" / "world_reference.gif");
+    loadReferenceMap(paths.referenceMap());
     updateCityButton();
     keepReadable(this);
     // The preview shows the map at its own pixel size, whatever the font.
@@ -162,10 +162,10 @@ TfmLocationProperties::TfmLocationProperties(const std::filesystem::path& appDir
 
 TfmLocationProperties::~TfmLocationProperties() = default;
 
-std::optional<LocationRow> TfmLocationProperties::editPlace(const std::filesystem::path& appDir, QWidget* parent,
+std::optional<LocationRow> TfmLocationProperties::editPlace(const AppPaths& paths, QWidget* parent,
                                                              const LocationRow& row)
 {
-    TfmLocationProperties dialog(appDir, parent);
+    TfmLocationProperties dialog(paths, parent);
     dialog.fillFromRow(row);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
@@ -392,7 +392,7 @@ void TfmLocationProperties::loadReferenceMap(const std::filesystem::path& file)
 bool TfmLocationProperties::cityDatabaseAvailable() const
 {
     std::error_code ec;
-    return std::filesystem::is_regular_file(m_dataDir / CityQuery::kFileName, ec);
+    return std::filesystem::is_regular_file(m_cityDatabase, ec);
 }
 
 void TfmLocationProperties::updateCityButton()
@@ -517,7 +517,7 @@ void TfmLocationProperties::btnEditCityButtonClick()
     }
     const ClientDisabled disabled(*this);
     // Declared after the scope above, so it is freed before the dialog is enabled again.
-    const auto selection = std::make_unique<TfmSelectCity>(m_dataDir, this);
+    const auto selection = std::make_unique<TfmSelectCity>(m_cityDatabase, this);
     connect(selection.get(), &TfmSelectCity::helpRequested, selection.get(),
             [origin = selection.get()](int context) { HelpRouter::requestHelp(origin, context); });
     const std::int32_t tag = m_btnEditCity->tag();

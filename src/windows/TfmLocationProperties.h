@@ -6,6 +6,8 @@
 #include <QDialog>
 
 #include <array>
+#include "base/AppPaths.h"
+
 #include <filesystem>
 #include <optional>
 
@@ -46,15 +48,15 @@ public:
     static constexpr const char* kCityHint = "Select|Select a city and its data using the Varo Cities database";
     static constexpr const char* kCityDatabaseMissing = "The city database is not available";
 
-    /// A dialog over the application folder `appDir`: the reference map comes from
-    /// `appDir`/opt/world_reference.gif, the city database from `appDir`/data. A missing map shows an
-    /// empty blue field; a missing city database disables the city button.
-    explicit TfmLocationProperties(const std::filesystem::path& appDir, QWidget* parent = nullptr);
+    /// A dialog showing the reference map `paths.referenceMap()` and offering the city database
+    /// `paths.cityDatabase()`. A missing map shows an empty blue field; a missing city database
+    /// disables the city button.
+    explicit TfmLocationProperties(const AppPaths& paths, QWidget* parent = nullptr);
     ~TfmLocationProperties() override;
 
     /// Opens the dialog modally over `parent` on `row`: returns the row with the dialog's values on OK,
     /// nothing on Cancel. The dialog is freed before it returns.
-    static std::optional<LocationRow> editPlace(const std::filesystem::path& appDir, QWidget* parent,
+    static std::optional<LocationRow> editPlace(const AppPaths& paths, QWidget* parent,
                                                 const LocationRow& row);
 
     /// Fills the controls from a stored row; the stored map position wins over the one computed while
@@ -132,7 +134,7 @@ private:
     void updateCityButton();
     bool cityDatabaseAvailable() const;
 
-    std::filesystem::path m_dataDir;
+    std::filesystem::path m_cityDatabase;
     bool m_mapLoaded = false;
     bool m_centred = false;
     std::int32_t m_zoneTag = 0;

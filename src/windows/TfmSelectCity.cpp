@@ -58,8 +58,8 @@ private:
 
 } // namespace
 
-TfmSelectCity::TfmSelectCity(const std::filesystem::path& dataDir, QWidget* parent)
-    : QDialog(parent), m_query(std::make_unique<CityQuery>(dataDir))
+TfmSelectCity::TfmSelectCity(const std::filesystem::path& cityDatabase, QWidget* parent)
+    : QDialog(parent), m_query(std::make_unique<CityQuery>(cityDatabase))
 {
     setObjectName(QStringLiteral("fmSelectCity"));
     setWindowTitle(QStringLiteral("Select a City"));

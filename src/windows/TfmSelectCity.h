@@ -51,9 +51,9 @@ public:
     /// The dialog's help context number.
     static constexpr int kHelpContext = 60;
 
-    /// Opens the city list over `dataDir`/Cities.db with every city that has a name.
+    /// Opens the city list over the database `cityDatabase` with every city that has a name.
     /// Raises FileError or OrbiclockError when the database cannot be opened or read.
-    explicit TfmSelectCity(const std::filesystem::path& dataDir, QWidget* parent = nullptr);
+    explicit TfmSelectCity(const std::filesystem::path& cityDatabase, QWidget* parent = nullptr);
     ~TfmSelectCity() override;
 
     /// Closes with OK only while a city is the current row: an empty list has nothing to take over.

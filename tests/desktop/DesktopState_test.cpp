@@ -1,6 +1,5 @@
 #include "desktop/DesktopState.h"
 
-#include "update/DesktopInstallation.h"
 
 #include <gtest/gtest.h>
 
@@ -88,12 +87,12 @@ TEST(DesktopStateFolder, IsCreatedOrNamedWithWhatStopsIt)
     try {
         saveDesktopState(blocked, kDefaults);
         ADD_FAILURE() << "no error";
-    } catch (const SystemError& e) {
+    } catch (const DesktopStateFolderError& e) {
         EXPECT_EQ(e.code(), ENOTDIR);
         const std::string what = e.what();
         const std::string text = "The desktop state folder \"" + (dir / "file" / "orbiclock").string() +
                                  "\" cannot be created: \"" + (dir / "file").string() + "\" is not a folder";
-        EXPECT_EQ(what.substr(what.size() - std::min(what.size(), text.size())), text) << what;
+        EXPECT_EQ(what, text);
     }
     EXPECT_EQ(fs::file_size(dir / "file"), 1u) << "the file in the way is left alone";
     fs::remove_all(dir);

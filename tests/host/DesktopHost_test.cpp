@@ -4,11 +4,10 @@
 #include "support/X11Session.h"
 
 #include "astro/BackgroundLayout.h"
-#include "update/DesktopInstallation.h"
 #include "desktop/AutostartEntry.h"
 #include "desktop/DesktopState.h"
 #include "desktop/HostLink.h"
-#include "desktop/SystemDesktopPlatform.h"
+#include "desktop/XdgDesktopBackend.h"
 
 #include <gtest/gtest.h>
 
@@ -182,8 +181,8 @@ protected:
         ASSERT_TRUE(root.mkpath(QStringLiteral("run")));
         ::chmod(path("run").c_str(), 0700);
         m_appDir = path("app");
-        const QString host = QString::fromStdString((m_appDir / kDesktopHostName).string());
-        ASSERT_TRUE(QFile::copy(QStringLiteral(ORBICLOCK_APP_DIR "/") + kDesktopHostName, host))
+        const QString host = QString::fromStdString(m_paths.desktopHost().string());
+        ASSERT_TRUE(QFile::copy(QStringLiteral(ORBICLOCK_APP_DIR "/orbiclock-desktop"), host))
             << "build the orbiclock-desktop target first";
         QFile::setPermissions(host, QFile::permissions(host) | QFile::ExeOwner);
         ASSERT_TRUE(writeImage(qpath("app/opt/marker.png"), QColor(0, 0, 255)));
@@ -199,7 +198,8 @@ protected:
         // Chromium refuses to run its sandbox as root; anywhere else the sandbox stays on.
         if (::geteuid() == 0)
             ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
-        m_session = DesktopSession::fromEnvironment();
+        m_paths = AppPaths(m_appDir / "Orbiclock", PathEnvironment::fromProcess());
+        m_session = DesktopSession::fromEnvironment(m_paths);
     }
 
     void TearDown() override
@@ -218,9 +218,10 @@ protected:
         file.write(probePage(m_listener.port(), qpath("private/secret.png"), scriptColour));
     }
 
-    qint64 hostPid() const { return lockHolder(QString::fromStdString(m_session.hostLock().string())); }
+    qint64 hostPid() const { return lockHolder(QString::fromStdString(m_session.hostLock.string())); }
 
-    XdgDesktopPlatform platform() const { return XdgDesktopPlatform(m_appDir, m_session); }
+    XdgDesktopBackend backend() const { return XdgDesktopBackend(m_paths, m_session); }
+    WallpaperOutputs outputs() const { return {m_page, m_appDir}; }
 
     /// The windows of `pid` that are marked as the desktop window.
     std::vector<X11Window> desktopWindowsOf(qint64 pid) const
@@ -251,7 +252,7 @@ protected:
     DesktopState savedState() const
     {
         DesktopState state;
-        loadDesktopState(m_session.stateFile(), DesktopState {0, "<none>"}, state);
+        loadDesktopState(m_paths.desktopStateFile(), DesktopState {0, "<none>"}, state);
         return state;
     }
 
@@ -261,6 +262,7 @@ protected:
     fs::path m_appDir;
     std::string m_page;
     DesktopSession m_session;
+    AppPaths m_paths{path("app") / "Orbiclock", PathEnvironment{}};
 };
 
 std::string describe(unsigned rgb)
@@ -279,8 +281,8 @@ void expectPixel(const QImage& shot, QPoint at, unsigned rgb, const char* what)
 
 TEST_F(DesktopHostTest, ShowsTheLivePageAsTheDesktopWindowAndRefusesEverythingElse)
 {
-    XdgDesktopPlatform desktop = platform();
-    SetActiveDesktopWallpaper(desktop, m_page);
+    XdgDesktopBackend desktop = backend();
+    desktop.install(outputs());
     const qint64 pid = hostPid();
     ASSERT_TRUE(processAlive(pid)) << "applying with a display did not start the host";
 
@@ -296,7 +298,7 @@ TEST_F(DesktopHostTest, ShowsTheLivePageAsTheDesktopWindowAndRefusesEverythingEl
                                 QPoint(kScreenWidth - 1, kScreenHeight - 1), QPoint(640, 600)})
         expectPixel(shot, corner, kDesktopRgb, "desktop colour where the page draws nothing");
     EXPECT_EQ(m_listener.connections(), 0) << "the page reached the network";
-    QFile log(QString::fromStdString(m_session.hostLogFile().string()));
+    QFile log(QString::fromStdString(m_session.hostLog.string()));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << "the host keeps its own log";
     EXPECT_TRUE(log.readAll().contains("refused a request of the page: " + QUrl::fromLocalFile(qpath("private/secret.png")).toEncoded()))
         << "the request for the outside file was not refused by the host's checks";
@@ -308,19 +310,19 @@ TEST_F(DesktopHostTest, ShowsTheLivePageAsTheDesktopWindowAndRefusesEverythingEl
         EXPECT_TRUE(windows[0].hasProperty("_NET_WM_STATE", state)) << state << "\n" << windows[0].properties.data();
 
     EXPECT_EQ(savedState(), (DesktopState {DesktopBackgroundColor, m_page}));
-    EXPECT_TRUE(fs::exists(m_session.autostartFile()));
+    EXPECT_TRUE(fs::exists(m_paths.autostartEntry()));
 }
 
 TEST_F(DesktopHostTest, SecondStartHandsOverToTheFirstHost)
 {
-    XdgDesktopPlatform desktop = platform();
-    SetActiveDesktopWallpaper(desktop, m_page);
+    XdgDesktopBackend desktop = backend();
+    desktop.install(outputs());
     const qint64 first = hostPid();
     ASSERT_FALSE(waitForPage(kGreen).isNull());
 
-    const ToolRun second = runTool(QString::fromStdString((m_appDir / kDesktopHostName).string()), {});
+    const ToolRun second = runTool(QString::fromStdString(m_paths.desktopHost().string()), {});
     EXPECT_EQ(second.exitCode, 0) << second.errors.constData();
-    SetActiveDesktopWallpaper(desktop, m_page);
+    desktop.install(outputs());
 
     EXPECT_EQ(hostPid(), first);
     EXPECT_TRUE(processAlive(first));
@@ -333,8 +335,8 @@ TEST_F(DesktopHostTest, SecondStartHandsOverToTheFirstHost)
 
 TEST_F(DesktopHostTest, ReloadsWhenToldToApplyAndWhenThePageIsReplaced)
 {
-    XdgDesktopPlatform desktop = platform();
-    SetActiveDesktopWallpaper(desktop, m_page);
+    XdgDesktopBackend desktop = backend();
+    desktop.install(outputs());
     ASSERT_FALSE(waitForPage(kGreen).isNull());
 
     // Rewritten in place with its size and time kept, the page changes only for whoever is told.
@@ -343,7 +345,7 @@ TEST_F(DesktopHostTest, ReloadsWhenToldToApplyAndWhenThePageIsReplaced)
     writePage(QStringLiteral("#0000ff"));
     const timespec times[2] = {before.st_atim, before.st_mtim};
     ASSERT_EQ(::utimensat(AT_FDCWD, m_page.c_str(), times, 0), 0);
-    SetActiveDesktopWallpaper(desktop, m_page);
+    desktop.install(outputs());
     const QImage applied = waitForPage(kBlue);
     expectPixel(applied, centreOf(Box::Script), kBlue, "page reloaded on apply");
 
@@ -360,12 +362,12 @@ TEST_F(DesktopHostTest, ReloadsWhenToldToApplyAndWhenThePageIsReplaced)
 
 TEST_F(DesktopHostTest, RemovingLeavesThePlainDesktopColour)
 {
-    XdgDesktopPlatform desktop = platform();
-    SetActiveDesktopWallpaper(desktop, m_page);
+    XdgDesktopBackend desktop = backend();
+    desktop.install(outputs());
     const qint64 pid = hostPid();
     ASSERT_FALSE(waitForPage(kGreen).isNull());
 
-    RemoveWallpaper(desktop);
+    desktop.remove();
     QImage shot;
     const bool plain = waitUntil([&] {
         shot = m_x11->screenshot();
@@ -382,25 +384,24 @@ TEST_F(DesktopHostTest, RemovingLeavesThePlainDesktopColour)
     EXPECT_TRUE(processAlive(pid));
     EXPECT_EQ(desktopWindowsOf(pid).size(), 1u);
     EXPECT_EQ(savedState(), (DesktopState {DesktopBackgroundColor, ""}));
-    EXPECT_FALSE(fs::exists(m_session.autostartFile()));
+    EXPECT_FALSE(fs::exists(m_paths.autostartEntry()));
 }
 
 TEST_F(DesktopHostTest, StateSavedWithoutDisplayShowsWhenTheSessionStartsTheHost)
 {
-    DesktopSession noDisplay = m_session;
-    noDisplay.display.clear();
-    XdgDesktopPlatform desktop(m_appDir, noDisplay);
-    SetActiveDesktopWallpaper(desktop, m_page);
+    const DesktopSession noDisplay = DesktopSession::forDisplay(m_paths, "");
+    XdgDesktopBackend desktop(m_paths, noDisplay);
+    desktop.install(outputs());
     EXPECT_FALSE(processAlive(hostPid())) << "a host started without a display";
 
     // What the session's autostart does: run the entry's program.
-    QFile entry(QString::fromStdString(m_session.autostartFile().string()));
+    QFile entry(QString::fromStdString(m_paths.autostartEntry().string()));
     ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
     QString program;
     for (const QByteArray& line : entry.readAll().split('\n'))
         if (line.startsWith("TryExec="))
             program = QString::fromUtf8(line.mid(8));
-    ASSERT_EQ(program.toStdString(), (m_appDir / kDesktopHostName).string());
+    ASSERT_EQ(program.toStdString(), m_paths.desktopHost().string());
     ASSERT_TRUE(QProcess::startDetached(program, {}, QString::fromStdString(m_appDir.string())));
 
     const QImage shot = waitForPage(kGreen);
@@ -457,7 +458,7 @@ TEST_F(DesktopHostTest, AutoupdateMakesTheLiveMapTheDesktopAndRemoveTakesItAway)
     const qint64 pid = hostPid();
     ASSERT_TRUE(processAlive(pid)) << "-autoupdate did not start the desktop host";
     EXPECT_EQ(savedState(), (DesktopState {DesktopBackgroundColor, page}));
-    EXPECT_TRUE(fs::exists(m_session.autostartFile()));
+    EXPECT_TRUE(fs::exists(m_paths.autostartEntry()));
 
     // The page centres the map for the screen; around it the desktop colour shows.
     const BackgroundLayout layout = chooseBackground(ScreenSize {kScreenWidth, kScreenHeight});
@@ -493,7 +494,7 @@ TEST_F(DesktopHostTest, AutoupdateMakesTheLiveMapTheDesktopAndRemoveTakesItAway)
     EXPECT_TRUE(plain) << "-remove did not leave the plain desktop colour";
     EXPECT_TRUE(processAlive(pid));
     EXPECT_EQ(savedState(), (DesktopState {DesktopBackgroundColor, ""}));
-    EXPECT_FALSE(fs::exists(m_session.autostartFile()));
+    EXPECT_FALSE(fs::exists(m_paths.autostartEntry()));
 }
 
 TEST(DesktopHostWithoutX11, AutoupdateWithoutDisplaySavesTheStateAndSucceeds)
@@ -521,6 +522,40 @@ TEST(DesktopHostWithoutX11, AutoupdateWithoutDisplaySavesTheStateAndSucceeds)
     EXPECT_FALSE(fs::exists(base / "run" / "orbiclock-desktop-nodisplay.lock")) << "a host started without a display";
 }
 
+TEST(DesktopHostWithoutX11, AutoupdateOnADisplayWithoutServerSaysInOneLineWhyTheHostDidNotStart)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const fs::path base = root.path().toStdString();
+    copyFreshAppFolder(base / "Orbiclock");
+    ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("run")));
+    ::chmod((base / "run").c_str(), 0700);
+    // A display no X server answers on.
+    int number = 90;
+    while (fs::exists("/tmp/.X11-unix/X" + std::to_string(number)) || fs::exists("/tmp/.X" + std::to_string(number) + "-lock"))
+        ++number;
+    const std::string display = ":" + std::to_string(number);
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.insert(QStringLiteral("DISPLAY"), QString::fromStdString(display));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("ORBICLOCK_SCREEN"), QStringLiteral("1920x1080"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString((base / "config").string()));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString((base / "run").string()));
+
+    const ToolRun update =
+        runTool(QString::fromStdString((base / "Orbiclock" / "Orbiclock").string()), {QStringLiteral("-autoupdate")},
+                environment);
+    EXPECT_EQ(update.exitCode, 1);
+    EXPECT_EQ(update.errors.toStdString(), "Orbiclock: Desktop (X11, desktop host): cannot start "
+                                               + (base / "Orbiclock" / "orbiclock-desktop").string()
+                                               + ": qt.qpa.xcb: could not connect to display " + display + "\n");
+    DesktopState state;
+    ASSERT_EQ(loadDesktopState(base / "config" / "orbiclock" / "desktop.ini", DesktopState {}, state), 0);
+    EXPECT_EQ(state.wallpaper, (base / "Orbiclock" / "Orbiclock.html").string()) << "the state waits for the session";
+}
+
 TEST(DesktopHostWithoutX11, SaysOnceThatTheDesktopCannotHostItAndKeepsAnswering)
 {
     QTemporaryDir root;
@@ -539,7 +574,7 @@ TEST(DesktopHostWithoutX11, SaysOnceThatTheDesktopCannotHostItAndKeepsAnswering)
 
     QProcess host;
     host.setProcessEnvironment(environment);
-    host.start(QStringLiteral(ORBICLOCK_APP_DIR "/") + kDesktopHostName, {});
+    host.start(QStringLiteral(ORBICLOCK_APP_DIR "/orbiclock-desktop"), {});
     ASSERT_TRUE(host.waitForStarted(30000));
 
     const fs::path socket = fs::path(root.path().toStdString()) / "run" / "orbiclock-desktop-nodisplay.socket";

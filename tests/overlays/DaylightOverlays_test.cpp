@@ -1,5 +1,7 @@
 #include "overlays/DaylightOverlays.h"
 
+#include "base/AppPaths.h"
+
 #include "support/DecodedGif.h"
 #include "base/OrbiclockError.h"
 #include "overlays/TransparentGif.h"
@@ -566,12 +568,19 @@ std::size_t indexOf(const DecodedGif& gif, std::uint32_t rgb)
     return static_cast<std::size_t>(it - gif.colourMap.begin());
 }
 
+/// The files of an update in the application folder `app`, for a background `backgroundWidth` wide.
+OverlayFiles filesIn(const std::filesystem::path& app, std::int32_t backgroundWidth)
+{
+    const AppPaths paths(app / "Orbiclock", PathEnvironment{});
+    return {paths.sunTable(), paths.dotsOverlay(backgroundWidth), paths.solidOverlay(backgroundWidth)};
+}
+
 TEST(BuildDaylightOverlays, WritesBothTransparentGifsNamedAfterTheBackgroundWidth)
 {
     TempAppFolder app;
     const SunTableContents table = januaryLikeTable();
     writeSunTable(app.path() / "riseset.txt", table);
-    BuildDaylightOverlays(app.path(), 1600, 1.0, OverlaySize{1390, 1200});
+    BuildDaylightOverlays(filesIn(app.path(), 1600), 1.0, OverlaySize{1390, 1200});
 
     const DecodedGif solid = decodeGif(app.path() / "opt" / "1600_background_solid.gif");
     EXPECT_EQ(solid.width, 1390);
@@ -625,7 +634,7 @@ TEST(BuildDaylightOverlays, ASmallScreenGetsItsOwnNamesAndScale)
     TempAppFolder app;
     writeSunTable(app.path() / "riseset.txt", januaryLikeTable());
     // 640 × 480: background 640 wide at scale 0.4, overlay 695 × 600.
-    BuildDaylightOverlays(app.path(), 640, 0.4, OverlaySize{695, 600});
+    BuildDaylightOverlays(filesIn(app.path(), 640), 0.4, OverlaySize{695, 600});
     const DecodedGif solid = decodeGif(app.path() / "opt" / "640_background_solid.gif");
     EXPECT_EQ(solid.width, 695);
     EXPECT_EQ(solid.height, 600);
@@ -641,7 +650,7 @@ TEST(BuildDaylightOverlays, FailuresRaiseAndWriteNoImage)
 {
     {
         TempAppFolder app;
-        EXPECT_THROW(BuildDaylightOverlays(app.path(), 1600, 1.0, OverlaySize{1390, 1200}), FileError)
+        EXPECT_THROW(BuildDaylightOverlays(filesIn(app.path(), 1600), 1.0, OverlaySize{1390, 1200}), FileError)
             << "no sun table";
         EXPECT_TRUE(std::filesystem::is_empty(app.path() / "opt"));
     }
@@ -649,13 +658,13 @@ TEST(BuildDaylightOverlays, FailuresRaiseAndWriteNoImage)
         TempAppFolder app;
         writeSunTable(app.path() / "riseset.txt", januaryLikeTable());
         std::filesystem::remove(app.path() / "opt");
-        EXPECT_THROW(BuildDaylightOverlays(app.path(), 1600, 1.0, OverlaySize{1390, 1200}), FileError)
+        EXPECT_THROW(BuildDaylightOverlays(filesIn(app.path(), 1600), 1.0, OverlaySize{1390, 1200}), FileError)
             << "no image folder";
     }
     {
         TempAppFolder app;
         writeSunTable(app.path() / "riseset.txt", januaryLikeTable());
-        EXPECT_THROW(BuildDaylightOverlays(app.path(), 1600, 1.0, OverlaySize{0, 0}), RangeError)
+        EXPECT_THROW(BuildDaylightOverlays(filesIn(app.path(), 1600), 1.0, OverlaySize{0, 0}), RangeError)
             << "overlay size never set";
         EXPECT_TRUE(std::filesystem::is_empty(app.path() / "opt"));
     }
@@ -687,7 +696,7 @@ TEST_P(BuildWithABlockedFile, RaisesAfterTheFilesBeforeItAndWritesNoneAfter)
     std::ofstream(blocked / "keep.txt") << "x";
 
     try {
-        BuildDaylightOverlays(app.path(), 1600, 1.0, OverlaySize{1390, 1200});
+        BuildDaylightOverlays(filesIn(app.path(), 1600), 1.0, OverlaySize{1390, 1200});
         FAIL() << "the build went past a folder in the way";
     } catch (const FileError& error) {
         EXPECT_EQ(std::string(error.what()).rfind("Cannot create file \"" + blocked.string() + "\". ", 0), 0u)

@@ -617,32 +617,19 @@ TEST_F(PageBuilderTest, FillsTheTemplatesPlaceholdersInOrder)
     EXPECT_EQ(m_pageText.substr(m_pageText.size() - 23), "<clock_pos></clock_pos>");
 }
 
-TEST_F(PageBuilderTest, TakesScreenAndVisibleCountFromThePipelinesValues)
-{
-    struct Case {
-        std::int32_t width, height;
-    };
-    for (const Case c : {Case{1920, 1080}, Case{1366, 768}, Case{1280, 1024}, Case{1600, 1200}, Case{640, 480}}) {
-        onScreen(c.width, c.height);
-        setRows({placeRow(0, "Here", 0.0), placeRow(4, "Four", 1.0), placeRow(2, "Two", 1.0)});
-        PageContext page = context();
-        const PageScreen screen = pageScreenFromContext(page);
-        EXPECT_EQ(screen.screen, (ScreenSize{c.width, c.height})) << c.width << "x" << c.height;
-        EXPECT_EQ(screen.visibleCount, 4);
-        EXPECT_EQ(&m_cursor.current(), &m_cursor.rows().front()) << "the walk is back at the first row";
-    }
-}
-
 TEST_F(PageBuilderTest, IsThePipelinesPageStep)
 {
     setRows({placeRow(0, "Here", 0.0, 51.5, -0.13, 761, 370), placeRow(1, "There", 1.0, 48.0, 2.0, 770, 390)});
     m_pageText = "<clock_defs></clock_defs><clock_attribs></attribs><clock_times></clock_times><clock_pos></clock_pos>";
-    DefaultUpdateSteps steps([](const std::string&) {});
+    DefaultUpdateSteps steps;
     PageContext page = context();
+    page.screen = m_screen.screen;
+    page.visibleCount = m_screen.visibleCount;
     steps.buildPageContents(page);
     EXPECT_THAT(m_pageText, Not(HasSubstr("<clock_")));
     EXPECT_THAT(m_pageText, HasSubstr("#sidebarleft {position:absolute; left:0px;"));
-    EXPECT_THAT(m_pageText, HasSubstr("#Clock0 {position:absolute; width:100px; height:50px; z-index:3;"));
+    EXPECT_THAT(m_pageText, HasSubstr("#Clock0 {position:absolute; width:100px; height:50px; z-index:12;"))
+        << "the visible count of ten puts the current place above every clock";
 }
 
 } // namespace

@@ -21,7 +21,7 @@ protected:
                 ("orbiclock-store-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(m_dir);
         testing::createLocationDatabase(m_dir / "data", 20);
-        m_store.setDirectory(m_dir / "data");
+        m_store.setFile(m_dir / "data" / "UserLocations.db");
     }
     void TearDown() override
     {
@@ -112,7 +112,7 @@ TEST_F(LocationStoreTest, OverwriteStoresEveryFieldKeepsIdxAndCutsLongNames)
     m_store.overwriteCurrent(row);
 
     LocationStore reread;
-    reread.setDirectory(m_dir / "data");
+    reread.setFile(m_dir / "data" / "UserLocations.db");
     reread.open();
     reread.moveTo(3);
     LocationRow expected = row;
@@ -131,7 +131,7 @@ TEST_F(LocationStoreTest, FailedWriteLeavesTheRowAsItWas)
     // Another program removed the row meanwhile: nothing is written and the error says so.
     {
         LocationStore other;
-        other.setDirectory(m_dir / "data");
+        other.setFile(m_dir / "data" / "UserLocations.db");
         other.open();
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("tamper"));
         db.setDatabaseName(QString::fromStdString((m_dir / "data" / "UserLocations.db").string()));
@@ -149,14 +149,14 @@ TEST_F(LocationStoreTest, FailedWriteLeavesTheRowAsItWas)
 
 TEST_F(LocationStoreTest, MissingOrDamagedDatabaseRaisesAndIsNeverCreated)
 {
-    m_store.setDirectory(m_dir / "nowhere");
+    m_store.setFile(m_dir / "nowhere" / "UserLocations.db");
     EXPECT_THROW(m_store.open(), OrbiclockError);
     EXPECT_FALSE(std::filesystem::exists(m_dir / "nowhere" / "UserLocations.db"));
     EXPECT_FALSE(m_store.isOpen());
 
     std::filesystem::create_directories(m_dir / "damaged");
     std::ofstream(m_dir / "damaged" / "UserLocations.db", std::ios::binary) << "this is not a database at all....";
-    m_store.setDirectory(m_dir / "damaged");
+    m_store.setFile(m_dir / "damaged" / "UserLocations.db");
     EXPECT_THROW(m_store.open(), OrbiclockError);
     std::ifstream in(m_dir / "damaged" / "UserLocations.db", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "this is not a database at all....");
@@ -270,7 +270,7 @@ TEST_F(LocationStoreTest, NamesWithQuotesAndNonAsciiTextRoundTripAsBoundValues)
     m_store.overwriteCurrent(row);
 
     LocationStore reread;
-    reread.setDirectory(m_dir / "data");
+    reread.setFile(m_dir / "data" / "UserLocations.db");
     reread.open();
     EXPECT_EQ(reread.recordCount(), 20) << "the name is data, never part of the statement";
     reread.moveTo(4);

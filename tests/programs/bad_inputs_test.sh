@@ -167,14 +167,6 @@ fresh_app
 printf '  \r\n\t\n\n   ' >"$app/Orbiclock_TEMPLATE.html"
 expect_failure "blank template" -autoupdate '^Orbiclock: The page template ".*/Orbiclock_TEMPLATE\.html" is empty$'
 
-# The same through the settings program, which runs the mode where only its toolkit knows the screen.
-fresh_app
-printf '\n' >"$app/Orbiclock_TEMPLATE.html"
-unset ORBICLOCK_SCREEN
-expect_failure "blank template, settings program" -autoupdate \
-  '^Orbiclock: The page template ".*/Orbiclock_TEMPLATE\.html" is empty$'
-export ORBICLOCK_SCREEN=1920x1080
-
 fresh_app
 rm "$app/Orbiclock_TEMPLATE.html"
 expect_failure "missing template" -autoupdate '^Orbiclock: Cannot open file ".*/Orbiclock_TEMPLATE\.html"\. No such file or directory$'
@@ -257,15 +249,11 @@ else
   "$app/Orbiclock" -autoupdate 2>"$work/err" || fail "C locale: -autoupdate failed: $(cat "$work/err")"
   cp "$app/Orbiclock.html" "$work/page.C"
   grep -q '^0133  5\.0000000 ' "$app/riseset.txt" || fail "C locale: the sun table has no decimal point"
-  for program in Orbiclock settings; do
+  # The settings program takes the user's locale through its toolkit and writes through the same code;
+  # only Orbiclock runs the command-line modes.
+  for program in Orbiclock; do
     fresh_app
-    if [ $program = Orbiclock ]; then
-      LC_ALL=de_DE.UTF-8 "$app/Orbiclock" -autoupdate 2>"$work/err" || fail "comma, $program: failed: $(cat "$work/err")"
-    else # no screen size for the command-line program: the settings program runs the mode
-      env -u ORBICLOCK_SCREEN LC_ALL=de_DE.UTF-8 "$app/Orbiclock" -autoupdate 2>"$work/err" \
-        || fail "comma, $program: failed: $(cat "$work/err")"
-      [ -s "$app/opt/800_background_dots.gif" ] || fail "comma, $program: the settings program did not run the mode"
-    fi
+    LC_ALL=de_DE.UTF-8 "$app/Orbiclock" -autoupdate 2>"$work/err" || fail "comma, $program: failed: $(cat "$work/err")"
     [ "$(wc -l <"$app/riseset.txt")" -eq 1049 ] || fail "comma, $program: the sun table is not 1049 lines"
     grep -q '^0133  5,0000000  4,0000000 -4,0000000 -5,0000000' "$app/riseset.txt" \
       || fail "comma, $program: first line is $(head -n 1 "$app/riseset.txt")"

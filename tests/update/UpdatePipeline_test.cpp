@@ -1,12 +1,13 @@
 #include "update/UpdatePipeline.h"
 
+#include "update/DesktopBackend.h"
+
 #include "astro/Clock.h"
 #include "astro/DateTime.h"
 #include "astro/Location.h"
 #include "base/OrbiclockError.h"
 #include "places/LocationRow.h"
 #include "overlays/DaylightOverlays.h"
-#include "base/IniFile.h"
 #include "page/PageContext.h"
 #include "suntable/SunTableFile.h"
 
@@ -14,6 +15,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
+#include <utility>
 #include <unistd.h>
 #include <sys/stat.h>
 
@@ -92,17 +95,13 @@ public:
         if (m_failAt == FailAt::Page)
             throw OrbiclockError("page failed");
     }
-    void buildDaylightOverlays(const std::filesystem::path&, const BackgroundLayout& bg, OverlaySize overlay) override
+    void buildDaylightOverlays(const OverlayFiles& files, double mapScale, OverlaySize overlay) override
     {
-        m_j.add("overlays:" + bg.file + ":" + std::to_string(overlay.width));
+        m_j.add("overlays:" + files.dots.filename().string() + ":" + std::to_string(overlay.width));
+        seenOverlayFiles = files;
+        seenMapScale = mapScale;
         if (m_failAt == FailAt::Overlays)
             throw OrbiclockError("overlays failed");
-    }
-    void installWallpaper(const std::string& pagePath) override
-    {
-        m_j.add("install:" + std::filesystem::path(pagePath).filename().string());
-        if (m_failAt == FailAt::Desktop)
-            throw OrbiclockError("desktop failed");
     }
     TLocationRec seenCurrentRec;
     bool seenOnMap = false;
@@ -110,10 +109,31 @@ public:
     std::string seenAppDirUrl;
     ScreenSize seenScreen;
     std::int32_t seenVisibleCount = -99;
+    OverlayFiles seenOverlayFiles;
+    double seenMapScale = -1;
 
 private:
     Journal& m_j;
     FailAt m_failAt;
+};
+
+/// Our own seam: records the desktop step and can fail it.
+class FakeDesktop final : public DesktopBackend {
+public:
+    FakeDesktop(Journal& j, bool fail = false) : m_j(j), m_fail(fail) {}
+    void install(const WallpaperOutputs& outputs) override
+    {
+        m_j.add("install:" + outputs.page.filename().string());
+        seen = outputs;
+        if (m_fail)
+            throw DesktopError("desktop failed");
+    }
+    void remove() override { m_j.add("remove"); }
+    WallpaperOutputs seen;
+
+private:
+    Journal& m_j;
+    bool m_fail;
 };
 
 class VectorCursor final : public LocationCursor {
@@ -121,6 +141,9 @@ public:
     explicit VectorCursor(std::vector<LocationRow> rows, bool open = true) : m_rows(std::move(rows)), m_open(open) {}
     void first() override
     {
+        // The first call comes from the page step: a test may look at the files then.
+        if (onFirstCall)
+            std::exchange(onFirstCall, nullptr)();
         check();
         m_at = 0;
     }
@@ -140,6 +163,7 @@ public:
         return m_rows.at(m_at);
     }
     std::size_t position() const { return m_at; }
+    std::function<void()> onFirstCall;
 
 private:
     void check() const
@@ -169,15 +193,23 @@ std::string slurp(const std::filesystem::path& p)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+/// The names and contents of a folder's files, sorted; folders end in "/".
+std::vector<std::string> folderListing(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string() + (entry.is_directory() ? "/" : "=" + slurp(entry.path())));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 class UpdatePipelineTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_dir = std::filesystem::temp_directory_path() /
-                ("orbiclock-pipeline-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(m_dir);
         std::filesystem::create_directories(m_dir);
-        std::ofstream(m_dir / "Orbiclock_TEMPLATE.html", std::ios::binary)
+        std::ofstream(m_paths.pageTemplate(), std::ios::binary)
             << "<html>\n<script>var off = %%VARO%%Clock0GMTOffset; var again = %%VARO%%Clock0GMTOffset;</script>\n"
                "</html>";
     }
@@ -187,28 +219,23 @@ protected:
         std::filesystem::remove_all(m_dir);
     }
 
-    UpdateEnvironment environment(ScreenSize screen = {1920, 1080})
-    {
-        UpdateEnvironment env;
-        env.appDir = m_dir;
-        env.clock = &m_clock;
-        env.screenSize = [screen] { return screen; };
-        env.overlay = {1390, 1200};
-        return env;
-    }
+    UpdateEnvironment environment(ScreenSize screen = {1920, 1080}) { return {&m_clock, screen, {1390, 1200}}; }
 
-    std::filesystem::path m_dir;
+    std::filesystem::path m_dir = std::filesystem::temp_directory_path() /
+        ("orbiclock-pipeline-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    AppPaths m_paths{m_dir / "Orbiclock", PathEnvironment{}};
     FixedClock m_clock{encodeDate(2024, 1, 15) + 0.5};
     Journal m_journal;
     FakeHost m_host{m_journal};
+    FakeDesktop m_desktop{m_journal};
 };
 
 TEST_F(UpdatePipelineTest, RunsTheStepsInOrderWithTheirStatusTexts)
 {
     FakeSteps steps(m_journal, FailAt::Nothing);
-    UpdatePipeline pipeline(environment(), m_host, steps);
+    UpdatePipeline pipeline(m_paths, environment(), m_host, m_desktop, steps);
     VectorCursor rows({place(0, "Kolkata", 5.5, 1100, 600), place(1, "Lima", -5, 470, 780)});
-    pipeline.run(rows);
+    pipeline.run(rows, 10);
 
     const std::vector<std::string> expectedStatus = {status::kScreenSize, status::kLoadingTemplate, status::kSunTable,
                                                      status::kLocations,  status::kSavingPage,      status::kDaylightCurve,
@@ -221,9 +248,12 @@ TEST_F(UpdatePipelineTest, RunsTheStepsInOrderWithTheirStatusTexts)
     EXPECT_LT(at("status:" + std::string(status::kScreenSize)), at("panel:show"));
     EXPECT_LT(at("sunTable:riseset.txt:GMT"), at("page"));
     EXPECT_LT(at("page"), at("changed:false"));
-    EXPECT_LT(at("changed:false"), at("overlays:1600_background.gif:1390"));
-    EXPECT_LT(at("overlays:1600_background.gif:1390"), at("install:Orbiclock.html"));
+    EXPECT_LT(at("changed:false"), at("overlays:1600_background_dots.gif:1390"));
+    EXPECT_LT(at("overlays:1600_background_dots.gif:1390"), at("install:Orbiclock.html"));
     EXPECT_LT(at("install:Orbiclock.html"), at("panel:hide"));
+    EXPECT_FALSE(m_journal.has("remove"));
+    EXPECT_EQ(m_desktop.seen.page, m_paths.page());
+    EXPECT_EQ(m_desktop.seen.outputFolder, m_paths.appDir());
     EXPECT_TRUE(m_host.enabled);
     EXPECT_FALSE(m_host.statusVisible);
     EXPECT_EQ(m_host.statusText, "");
@@ -233,29 +263,21 @@ TEST_F(UpdatePipelineTest, RunsTheStepsInOrderWithTheirStatusTexts)
 TEST_F(UpdatePipelineTest, FillsTheOffsetPlaceholderOnceAndSavesThePageWithCrLf)
 {
     FakeSteps steps(m_journal, FailAt::Nothing);
-    UpdatePipeline pipeline(environment(), m_host, steps);
+    UpdatePipeline pipeline(m_paths, environment(), m_host, m_desktop, steps);
     VectorCursor rows({place(0, "Kolkata", 5.5, 1100, 600)});
-    pipeline.run(rows);
+    pipeline.run(rows, 20);
 
-    const std::string page = slurp(m_dir / "Orbiclock.html");
+    const std::string page = slurp(m_paths.page());
     EXPECT_EQ(page, "<html>\r\n<script>var off = -5; var again = %%VARO%%Clock0GMTOffset;</script>\r\n</html>\r\n"
                     "<!-- built -->\r\n");
-    EXPECT_DOUBLE_EQ(pipeline.currentOffsetHours(), 5.5);
     EXPECT_DOUBLE_EQ(steps.seenOffsetHours, 5.5);
     EXPECT_TRUE(steps.seenOnMap);
     EXPECT_EQ(steps.seenCurrentRec.name_City, "Kolkata");
     EXPECT_EQ(steps.seenCurrentRec.GMTHours, 5);
     EXPECT_EQ(steps.seenCurrentRec.GMTMinutes, 30);
-    EXPECT_EQ(pipeline.appDir().back(), '/');
-    EXPECT_EQ(steps.seenAppDirUrl, "file://" + pipeline.appDir());
+    EXPECT_EQ(steps.seenAppDirUrl, m_paths.appDirUrl());
+    EXPECT_EQ(steps.seenAppDirUrl.back(), '/');
     EXPECT_EQ(steps.seenScreen, (ScreenSize{1920, 1080}));
-    EXPECT_EQ(steps.seenVisibleCount, -1) << "no count given: the page works it out";
-
-    UpdateEnvironment env = environment({1601, 1200});
-    env.visibleCount = [] { return 20; };
-    UpdatePipeline counted(env, m_host, steps);
-    counted.run(rows);
-    EXPECT_EQ(steps.seenScreen, (ScreenSize{1601, 1200}));
     EXPECT_EQ(steps.seenVisibleCount, 20);
 }
 
@@ -280,29 +302,33 @@ TEST_F(UpdatePipelineTest, CurrentPlaceValues)
         Journal journal;
         FakeHost host(journal);
         FakeSteps steps(journal, FailAt::Nothing);
-        UpdatePipeline pipeline(environment(), host, steps);
+        UpdatePipeline pipeline(m_paths, environment(), host, m_desktop, steps);
         VectorCursor rows(c.rows);
-        pipeline.run(rows);
-        const std::string page = slurp(m_dir / "Orbiclock.html");
+        pipeline.run(rows, 10);
+        const std::string page = slurp(m_paths.page());
         EXPECT_NE(page.find(std::string("var off = ") + c.placeholder + ";"), std::string::npos) << c.name << page;
-        EXPECT_DOUBLE_EQ(pipeline.currentOffsetHours(), c.offsetHours) << c.name;
-        EXPECT_EQ(pipeline.currentPlaceOnMap(), c.onMap) << c.name;
+        EXPECT_DOUBLE_EQ(steps.seenOffsetHours, c.offsetHours) << c.name;
+        EXPECT_EQ(steps.seenOnMap, c.onMap) << c.name;
     }
 }
 
-TEST_F(UpdatePipelineTest, BackgroundIsChosenFromTheScreenOfEveryRun)
+TEST_F(UpdatePipelineTest, OverlayFilesAndScaleFollowTheScreensBackground)
 {
-    FakeSteps steps(m_journal, FailAt::Nothing);
-    ScreenSize screen{1366, 768};
-    UpdateEnvironment env = environment();
-    env.screenSize = [&screen] { return screen; };
-    UpdatePipeline pipeline(env, m_host, steps);
-    VectorCursor rows({place(0, "Paris", 1, 770, 390)});
-    pipeline.run(rows);
-    EXPECT_EQ(pipeline.background(), (BackgroundLayout{"1200_background.gif", 1200, 900, 83, -66, 0.75}));
-    screen = {640, 480};
-    pipeline.run(rows);
-    EXPECT_EQ(pipeline.background(), (BackgroundLayout{"800_background.gif", 640, 480, 0, 0, 0.4}));
+    struct Case {
+        ScreenSize screen;
+        std::int32_t backgroundWidth;
+        double mapScale;
+    };
+    for (const Case& c : {Case{{1920, 1080}, 1600, 1.0}, Case{{1366, 768}, 1200, 0.75}, Case{{640, 480}, 640, 0.4}}) {
+        FakeSteps steps(m_journal, FailAt::Nothing);
+        UpdatePipeline pipeline(m_paths, environment(c.screen), m_host, m_desktop, steps);
+        VectorCursor rows({place(0, "Paris", 1, 770, 390)});
+        pipeline.run(rows, 10);
+        EXPECT_EQ(steps.seenOverlayFiles.sunTable, m_paths.sunTable()) << c.screen.width;
+        EXPECT_EQ(steps.seenOverlayFiles.dots, m_paths.dotsOverlay(c.backgroundWidth)) << c.screen.width;
+        EXPECT_EQ(steps.seenOverlayFiles.solid, m_paths.solidOverlay(c.backgroundWidth)) << c.screen.width;
+        EXPECT_DOUBLE_EQ(steps.seenMapScale, c.mapScale) << c.screen.width;
+    }
 }
 
 struct FailureCase {
@@ -326,21 +352,23 @@ TEST_F(UpdatePipelineTest, EveryFailureRestoresTheWindowAndKeepsWhatWasWritten)
     };
     for (const auto& c : cases) {
         SetUp();
-        std::ofstream(m_dir / "Orbiclock.html", std::ios::binary) << "old page";
+        std::ofstream(m_paths.page(), std::ios::binary) << "old page";
         if (c.templateMissing)
-            std::filesystem::remove(m_dir / "Orbiclock_TEMPLATE.html");
+            std::filesystem::remove(m_paths.pageTemplate());
         Journal journal;
         FakeHost host(journal);
         FakeSteps steps(journal, c.failAt);
-        UpdatePipeline pipeline(environment(), host, steps);
+        FakeDesktop desktop(journal, c.failAt == FailAt::Desktop);
+        UpdatePipeline pipeline(m_paths, environment(), host, desktop, steps);
         VectorCursor rows({place(0, "Kolkata", 5.5, 1100, 600)}, !c.tableClosed);
-        EXPECT_THROW(pipeline.run(rows), OrbiclockError) << c.name;
+        EXPECT_THROW(pipeline.run(rows, 10), OrbiclockError) << c.name;
         EXPECT_TRUE(host.enabled) << c.name;
         EXPECT_FALSE(host.statusVisible) << c.name;
         EXPECT_EQ(host.statusText, "") << c.name;
         EXPECT_EQ(journal.events.back(), "enable") << c.name;
         EXPECT_EQ(host.locationsChanged, c.changedAfter) << c.name;
-        const std::string page = slurp(m_dir / "Orbiclock.html");
+        EXPECT_EQ(journal.has("install:Orbiclock.html"), c.failAt == FailAt::Desktop) << c.name;
+        const std::string page = slurp(m_paths.page());
         if (c.pageWritten)
             EXPECT_NE(page, "old page") << c.name;
         else
@@ -350,16 +378,16 @@ TEST_F(UpdatePipelineTest, EveryFailureRestoresTheWindowAndKeepsWhatWasWritten)
 
 TEST_F(UpdatePipelineTest, TemplateErrorNamesTheFileAndTheReason)
 {
-    std::filesystem::remove(m_dir / "Orbiclock_TEMPLATE.html");
+    std::filesystem::remove(m_paths.pageTemplate());
     FakeSteps steps(m_journal, FailAt::Nothing);
-    UpdatePipeline pipeline(environment(), m_host, steps);
+    UpdatePipeline pipeline(m_paths, environment(), m_host, m_desktop, steps);
     VectorCursor rows({});
     try {
-        pipeline.run(rows);
+        pipeline.run(rows, 10);
         FAIL() << "no error";
     } catch (const FileError& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + (m_dir / "Orbiclock_TEMPLATE.html").string() +
-                                             "\". No such file or directory");
+        EXPECT_EQ(std::string(e.what()),
+                  "Cannot open file \"" + m_paths.pageTemplate().string() + "\". No such file or directory");
     }
     EXPECT_FALSE(m_journal.has("sunTable:riseset.txt:GMT"));
 }
@@ -368,306 +396,193 @@ TEST_F(UpdatePipelineTest, UnwritablePageKeepsTheOldPage)
 {
     if (::geteuid() == 0)
         GTEST_SKIP() << "root ignores file permissions";
-    std::ofstream(m_dir / "Orbiclock.html", std::ios::binary) << "old page";
+    std::ofstream(m_paths.page(), std::ios::binary) << "old page";
     ::chmod(m_dir.c_str(), 0555);
     FakeSteps steps(m_journal, FailAt::Nothing);
-    UpdatePipeline pipeline(environment(), m_host, steps);
+    UpdatePipeline pipeline(m_paths, environment(), m_host, m_desktop, steps);
     VectorCursor rows({place(0, "Kolkata", 5.5, 1100, 600)});
     try {
-        pipeline.run(rows);
+        pipeline.run(rows, 10);
         FAIL() << "no error";
     } catch (const FileError& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("Cannot create file \"" + (m_dir / "Orbiclock.html").string() + "\". ", 0), 0u);
+        EXPECT_EQ(std::string(e.what()).rfind("Cannot create file \"" + m_paths.page().string() + "\". ", 0), 0u);
     }
     ::chmod(m_dir.c_str(), 0755);
-    EXPECT_EQ(slurp(m_dir / "Orbiclock.html"), "old page");
+    EXPECT_EQ(slurp(m_paths.page()), "old page");
     EXPECT_TRUE(m_host.locationsChanged);
 }
 
 TEST_F(UpdatePipelineTest, PageThatIsADirectoryIsNotReplaced)
 {
     // Works as root too: a directory cannot be renamed over.
-    std::filesystem::create_directory(m_dir / "Orbiclock.html");
+    std::filesystem::create_directory(m_paths.page());
     FakeSteps steps(m_journal, FailAt::Nothing);
-    UpdatePipeline pipeline(environment(), m_host, steps);
+    UpdatePipeline pipeline(m_paths, environment(), m_host, m_desktop, steps);
     VectorCursor rows({place(0, "Kolkata", 5.5, 1100, 600)});
-    EXPECT_THROW(pipeline.run(rows), FileError);
-    EXPECT_TRUE(std::filesystem::is_directory(m_dir / "Orbiclock.html"));
+    EXPECT_THROW(pipeline.run(rows, 10), FileError);
+    EXPECT_TRUE(std::filesystem::is_directory(m_paths.page()));
     EXPECT_TRUE(m_host.locationsChanged);
     for (const auto& entry : std::filesystem::directory_iterator(m_dir))
         EXPECT_EQ(entry.path().filename().string().find("Orbiclock.html."), std::string::npos)
             << "temporary file left behind: " << entry.path();
 }
 
-TEST_F(UpdatePipelineTest, DeveloperSettingsWrittenOnlyWhenTheirFolderExists)
-{
-    FakeSteps steps(m_journal, FailAt::Nothing);
-    UpdateEnvironment env = environment();
-    env.developerSettingsDir = m_dir / "dev";
+/// The real steps, which compute the sun table and the overlays on a worker thread while the page is
+/// built, against the same steps run one after the other.
+class WorkAheadTest : public UpdatePipelineTest {
+protected:
+    void SetUp() override
     {
-        UpdatePipeline pipeline(env, m_host, steps);
-        VectorCursor rows({place(0, "Kolkata", 5.5, 1100, 600)});
-        pipeline.run(rows);
-        EXPECT_FALSE(std::filesystem::exists(m_dir / "dev")) << "nothing is created";
-    }
-    std::filesystem::create_directory(m_dir / "dev");
-    for (const auto& [gmt, expected] : {std::pair{5.5, 50}, std::pair{-3.5, -30}, std::pair{0.0, 0}}) {
-        UpdatePipeline pipeline(env, m_host, steps);
-        VectorCursor rows({place(0, "Here", gmt, 1100, 600)});
-        pipeline.run(rows);
-        EXPECT_EQ(IniFile(m_dir / "dev" / "Orbiclock.ini").readInteger("Settings", "CurGmtOffsetTimes10", 999),
-                  expected)
-            << gmt;
-    }
-}
-
-// The real sun table and overlay steps, which begin the overlay images before the page; the page step
-// is a stand-in that looks at the image folder while the images may be under way.
-class RealOverlaySteps final : public UpdateSteps {
-public:
-    RealOverlaySteps(Journal& j, bool failPage) : m_j(j), m_failPage(failPage) {}
-    void writeSunTable(const std::filesystem::path& file, const Clock& clock, TLocation& gmt) override
-    {
-        m_j.add("sunTable");
-        m_real.writeSunTable(file, clock, gmt);
-    }
-    void beginDaylightOverlays(const std::filesystem::path& appDir, const BackgroundLayout& bg,
-                               OverlaySize overlay) override
-    {
-        m_j.add("beginOverlays");
-        m_imageFolder = appDir / "opt";
-        m_real.beginDaylightOverlays(appDir, bg, overlay);
-    }
-    void abandonDaylightOverlays() noexcept override
-    {
-        m_j.add("abandonOverlays");
-        m_real.abandonDaylightOverlays();
-    }
-    void buildPageContents(PageContext&) override
-    {
-        m_j.add("page");
-        imagesDuringPage = folderListing(m_imageFolder);
-        if (m_failPage)
-            throw OrbiclockError("page failed");
-    }
-    void buildDaylightOverlays(const std::filesystem::path& appDir, const BackgroundLayout& bg,
-                               OverlaySize overlay) override
-    {
-        m_j.add("overlays");
-        m_real.buildDaylightOverlays(appDir, bg, overlay);
-    }
-    void installWallpaper(const std::string&) override { m_j.add("install"); }
-
-    static std::vector<std::string> folderListing(const std::filesystem::path& folder)
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(folder))
-            names.push_back(entry.path().filename().string() +
-                            (entry.is_directory() ? "/" : "=" + slurp(entry.path())));
-        std::sort(names.begin(), names.end());
-        return names;
+        UpdatePipelineTest::SetUp();
+        std::ofstream(m_paths.pageTemplate(), std::ios::binary)
+            << "<html><clock_defs></clock_defs><clock_attribs></attribs><clock_times></clock_times>"
+               "<clock_pos></clock_pos>%%VARO%%Clock0GMTOffset</html>";
+        std::filesystem::create_directories(m_paths.imageFolder());
     }
 
-    std::vector<std::string> imagesDuringPage;
-
-private:
-    Journal& m_j;
-    bool m_failPage;
-    std::filesystem::path m_imageFolder;
-    DefaultUpdateSteps m_real{[](const std::string&) {}};
-};
-
-struct BegunOverlayCase {
-    const char* name;
-    bool failPage;
-    bool dotsFileBlocked; ///< a folder stands where the dots image goes
-    const char* error;    ///< what the run raises, empty for none
-};
-
-TEST_F(UpdatePipelineTest, OverlaysBegunBeforeThePageAreSavedOnlyAtTheirStep)
-{
-    const BegunOverlayCase cases[] = {
-        {"success", false, false, ""},
-        {"pageFails", true, false, "page failed"},
-        {"overlayFileBlocked", false, true, "Cannot create file"},
-    };
-    // The images of this sun table built in one go, to compare the files with.
-    const std::filesystem::path reference = std::filesystem::temp_directory_path() / "orbiclock-pipeline-reference";
-    std::filesystem::remove_all(reference);
-    std::filesystem::create_directories(reference / "opt");
+    static std::vector<LocationRow> places()
     {
-        TLocation gmt("GMT", 0.0, 0.0, 0.0, 0.0);
-        WriteSunTable(reference / "riseset.txt", m_clock, gmt);
-        BuildDaylightOverlays(reference, 1600, 1.0, OverlaySize{1390, 1200});
+        return {place(0, "Kolkata", 5.5, 1100, 600), place(1, "Lima", -5, 470, 780), place(2, "Oslo", 1, 800, 300)};
     }
-    const std::vector<std::string> built = RealOverlaySteps::folderListing(reference / "opt");
-    std::filesystem::remove_all(reference);
-    ASSERT_EQ(built.size(), 2u);
 
-    for (const auto& c : cases) {
-        SetUp();
-        std::filesystem::create_directory(m_dir / "opt");
-        std::ofstream(m_dir / "opt" / "1600_background_solid.gif", std::ios::binary) << "old solid";
-        if (c.dotsFileBlocked)
-            std::filesystem::create_directory(m_dir / "opt" / "1600_background_dots.gif");
-        const std::vector<std::string> before = RealOverlaySteps::folderListing(m_dir / "opt");
+    /// The files of an update run one step after the other in a folder of its own, the folder's
+    /// name replaced in the page so that the pages compare.
+    std::vector<std::string> builtInSeries()
+    {
+        const std::filesystem::path dir = m_dir / "series";
+        std::filesystem::create_directories(dir / "opt");
+        const AppPaths paths(dir / "Orbiclock", PathEnvironment{});
+        std::filesystem::copy_file(m_paths.pageTemplate(), paths.pageTemplate());
         Journal journal;
         FakeHost host(journal);
-        RealOverlaySteps steps(journal, c.failPage);
-        UpdatePipeline pipeline(environment(), host, steps);
-        VectorCursor rows({place(0, "Kolkata", 5.5, 1100, 600)});
-        std::string error;
-        try {
-            pipeline.run(rows);
-        } catch (const OrbiclockError& e) {
-            error = e.what();
-        }
+        FakeDesktop desktop(journal);
+        DefaultUpdateSteps steps;
+        UpdatePipeline pipeline(paths, environment(), host, desktop, steps);
+        VectorCursor rows(places());
+        pipeline.run(rows, 10);
+        std::string page = slurp(paths.page());
+        for (auto at = page.find(paths.appDirUrl()); at != std::string::npos; at = page.find(paths.appDirUrl()))
+            page.replace(at, paths.appDirUrl().size(), m_paths.appDirUrl());
+        std::ofstream(paths.page(), std::ios::binary | std::ios::trunc) << page;
+        std::vector<std::string> files = folderListing(dir / "opt");
+        files.push_back(slurp(paths.page()));
+        files.push_back(slurp(paths.sunTable()));
+        std::filesystem::remove_all(dir);
+        return files;
+    }
 
-        EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.name << ": " << error;
-        EXPECT_EQ(steps.imagesDuringPage, before) << c.name << ": nothing is written while the page is built";
-        const auto& e = journal.events;
-        const auto at = [&](const std::string& what) { return std::find(e.begin(), e.end(), what) - e.begin(); };
-        EXPECT_LT(at("sunTable"), at("beginOverlays")) << c.name;
-        EXPECT_LT(at("beginOverlays"), at("page")) << c.name;
-        EXPECT_EQ(journal.statusTexts().back(), c.failPage    ? status::kLocations
-                                                : *c.error ? status::kDaylightCurve
-                                                           : status::kDesktop)
-            << c.name;
-        const std::vector<std::string> after = RealOverlaySteps::folderListing(m_dir / "opt");
-        if (c.failPage) {
-            EXPECT_EQ(after, before) << c.name;
-            EXPECT_FALSE(journal.has("overlays")) << c.name;
-            EXPECT_LT(at("page"), at("abandonOverlays")) << c.name;
-        } else if (c.dotsFileBlocked) {
-            EXPECT_EQ(after, before) << c.name << ": the dots file comes first, so the solid one stays";
-            EXPECT_TRUE(std::filesystem::exists(m_dir / "Orbiclock.html")) << c.name << ": the page was saved";
-        } else {
-            EXPECT_EQ(after, built) << c.name << ": byte for byte the images of a build in one go";
-        }
-    }
-}
-
-// The real sun table step, begun ahead so the page is built while its rows are computed; the page step
-// is a stand-in that looks at the sun table file meanwhile and may fail.
-class RealTableSteps final : public UpdateSteps {
-public:
-    RealTableSteps(Journal& j, bool failPage) : m_j(j), m_failPage(failPage) {}
-    bool beginSunTable(const std::filesystem::path& file, const Clock& clock, TLocation& gmt) override
+    std::vector<std::string> built() const
     {
-        m_j.add("beginSunTable");
-        m_tableFile = file;
-        return m_real.beginSunTable(file, clock, gmt);
+        std::vector<std::string> files = folderListing(m_paths.imageFolder());
+        files.push_back(slurp(m_paths.page()));
+        files.push_back(slurp(m_paths.sunTable()));
+        return files;
     }
-    void abandonSunTable() noexcept override
-    {
-        m_j.add("abandonSunTable");
-        m_real.abandonSunTable();
-    }
-    void writeSunTable(const std::filesystem::path& file, const Clock& clock, TLocation& gmt) override
-    {
-        m_j.add("sunTable");
-        m_real.writeSunTable(file, clock, gmt);
-    }
-    void buildPageContents(PageContext& page) override
-    {
-        m_j.add("page");
-        tableDuringPage = std::filesystem::is_regular_file(m_tableFile) ? slurp(m_tableFile) : "(none)";
-        page.pageText += "<!-- built -->";
-        if (m_failPage)
-            throw OrbiclockError("page failed");
-    }
-    void buildDaylightOverlays(const std::filesystem::path&, const BackgroundLayout&, OverlaySize) override
-    {
-        m_j.add("overlays");
-    }
-    void installWallpaper(const std::string&) override { m_j.add("install"); }
-
-    std::string tableDuringPage;
-
-private:
-    Journal& m_j;
-    bool m_failPage;
-    std::filesystem::path m_tableFile;
-    DefaultUpdateSteps m_real{[](const std::string&) {}};
 };
 
-TEST_F(UpdatePipelineTest, PageBuiltWhileTheSunTableIsComputedStillFollowsIt)
+TEST_F(WorkAheadTest, WritesByteForByteWhatTheStepsOneAfterTheOtherWrite)
+{
+    const std::vector<std::string> expected = builtInSeries();
+    UpdatePipeline pipeline(m_paths, environment(), m_host, m_desktop);
+    VectorCursor rows(places());
+    pipeline.run(rows, 10);
+    EXPECT_EQ(built(), expected);
+    const std::vector<std::string> expectedStatus = {status::kScreenSize, status::kLoadingTemplate, status::kSunTable,
+                                                     status::kLocations,  status::kSavingPage,      status::kDaylightCurve,
+                                                     status::kDesktop};
+    EXPECT_EQ(m_journal.statusTexts(), expectedStatus);
+    EXPECT_TRUE(m_journal.has("install:Orbiclock.html"));
+}
+
+TEST_F(WorkAheadTest, NothingIsWrittenBeforeItsStep)
+{
+    std::ofstream(m_paths.sunTable(), std::ios::binary) << "old table";
+    std::ofstream(m_paths.solidOverlay(1600), std::ios::binary) << "old solid";
+    const std::vector<std::string> imagesBefore = folderListing(m_paths.imageFolder());
+
+    // While the page is built the table's rows are under way; from the table's step to the page's
+    // save the overlay images are.
+    std::string tableDuringPage;
+    std::vector<std::string> imagesDuringPage;
+    std::vector<std::string> imagesWhileSaving;
+    VectorCursor rows(places());
+    rows.onFirstCall = [&] {
+        tableDuringPage = slurp(m_paths.sunTable());
+        imagesDuringPage = folderListing(m_paths.imageFolder());
+    };
+    class PeekingHost final : public UpdateHost {
+    public:
+        explicit PeekingHost(std::function<void(const std::string&)> onStatus) : m_onStatus(std::move(onStatus)) {}
+        void setWindowEnabled(bool) override {}
+        void setStatusText(const std::string& text) override { m_onStatus(text); }
+        void setStatusVisible(bool) override {}
+        void processMessages() override {}
+        void setLocationsChanged(bool) override {}
+
+    private:
+        std::function<void(const std::string&)> m_onStatus;
+    } host([&](const std::string& text) {
+        if (text == status::kSavingPage)
+            imagesWhileSaving = folderListing(m_paths.imageFolder());
+    });
+    UpdatePipeline pipeline(m_paths, environment(), host, m_desktop);
+    pipeline.run(rows, 10);
+
+    EXPECT_EQ(tableDuringPage, "old table");
+    EXPECT_EQ(imagesDuringPage, imagesBefore);
+    EXPECT_EQ(imagesWhileSaving, imagesBefore);
+    EXPECT_NE(folderListing(m_paths.imageFolder()), imagesBefore) << "the images are saved at their step";
+}
+
+TEST_F(WorkAheadTest, EachStepsErrorComesAtItsStepAndLeavesTheLaterFilesAlone)
 {
     struct Case {
         const char* name;
-        bool failPage;
-        bool tableBlocked; ///< a folder stands where the sun table goes
-        const char* error; ///< what the run raises, empty for none
+        bool pageFails;     ///< the place table is closed
+        bool tableBlocked;  ///< a folder stands where the sun table goes
+        bool dotsBlocked;   ///< a folder stands where the dots image goes
+        const char* error;  ///< how the run's error begins
         const char* lastStatus;
     };
     const Case cases[] = {
-        {"success", false, false, "", status::kDesktop},
-        {"pageFails", true, false, "page failed", status::kLocations},
-        {"tableFails", false, true, "Cannot create file", status::kSunTable},
-        {"bothFail", true, true, "Cannot create file", status::kSunTable},
+        {"pageFails", true, false, false, "Cannot perform this operation on a closed dataset", status::kLocations},
+        {"tableFails", false, true, false, "Cannot create file", status::kSunTable},
+        {"bothFail", true, true, false, "Cannot create file", status::kSunTable},
+        {"dotsImageFails", false, false, true, "Cannot create file", status::kDaylightCurve},
     };
-    // The table of this clock written in one go, to compare the file with.
-    const std::filesystem::path reference = std::filesystem::temp_directory_path() / "orbiclock-pipeline-table";
-    {
-        TLocation gmt("GMT", 0.0, 0.0, 0.0, 0.0);
-        WriteSunTable(reference, m_clock, gmt);
-    }
-    const std::string builtTable = slurp(reference);
-    std::filesystem::remove(reference);
-
     for (const Case& c : cases) {
         SetUp();
-        std::ofstream(m_dir / "Orbiclock.html", std::ios::binary) << "old page";
+        std::ofstream(m_paths.page(), std::ios::binary) << "old page";
+        std::ofstream(m_paths.solidOverlay(1600), std::ios::binary) << "old solid";
         if (c.tableBlocked)
-            std::filesystem::create_directory(m_dir / "riseset.txt");
-        else
-            std::ofstream(m_dir / "riseset.txt", std::ios::binary) << "old table";
+            std::filesystem::create_directory(m_paths.sunTable());
+        if (c.dotsBlocked)
+            std::filesystem::create_directory(m_paths.dotsOverlay(1600));
+        const std::vector<std::string> imagesBefore = folderListing(m_paths.imageFolder());
         Journal journal;
         FakeHost host(journal);
-        RealTableSteps steps(journal, c.failPage);
-        UpdatePipeline pipeline(environment(), host, steps);
-        VectorCursor rows({place(0, "Kolkata", 5.5, 1100, 600)});
+        FakeDesktop desktop(journal);
+        UpdatePipeline pipeline(m_paths, environment(), host, desktop);
+        VectorCursor rows(places(), !c.pageFails);
         std::string error;
         try {
-            pipeline.run(rows);
+            pipeline.run(rows, 10);
         } catch (const OrbiclockError& e) {
             error = e.what();
         }
 
         EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.name << ": " << error;
-        const auto& e = journal.events;
-        const auto at = [&](const std::string& what) { return std::find(e.begin(), e.end(), what) - e.begin(); };
-        EXPECT_LT(at("beginSunTable"), at("page")) << c.name << ": the page is built while the rows are computed";
-        EXPECT_LT(at("page"), at("sunTable")) << c.name;
-        if (!c.tableBlocked) {
-            EXPECT_EQ(steps.tableDuringPage, "old table") << c.name << ": nothing is written while the page is built";
-        }
         EXPECT_EQ(journal.statusTexts().back(), c.lastStatus) << c.name;
         EXPECT_TRUE(host.enabled) << c.name;
-        if (c.tableBlocked) {
-            EXPECT_EQ(slurp(m_dir / "Orbiclock.html"), "old page") << c.name << ": no page after a failed table";
-            EXPECT_FALSE(pipeline.currentPlaceOnMap()) << c.name << ": the page step counts as not run";
-        } else {
-            EXPECT_EQ(slurp(m_dir / "riseset.txt"), builtTable) << c.name << ": the table of a build in one go";
-        }
-        if (!*c.error) {
-            EXPECT_NE(slurp(m_dir / "Orbiclock.html").find("<!-- built -->"), std::string::npos) << c.name;
-            EXPECT_TRUE(pipeline.currentPlaceOnMap()) << c.name;
-            const std::vector<std::string> expectedStatus = {
-                status::kScreenSize, status::kLoadingTemplate, status::kSunTable, status::kLocations,
-                status::kSavingPage, status::kDaylightCurve,   status::kDesktop};
-            EXPECT_EQ(journal.statusTexts(), expectedStatus) << c.name;
-        } else if (c.failPage && !c.tableBlocked) {
-            EXPECT_EQ(slurp(m_dir / "Orbiclock.html"), "old page") << c.name;
+        EXPECT_FALSE(journal.has("install:Orbiclock.html")) << c.name;
+        EXPECT_EQ(folderListing(m_paths.imageFolder()), imagesBefore) << c.name << ": no image was replaced";
+        EXPECT_EQ(slurp(m_paths.page()) == "old page", !c.dotsBlocked) << c.name;
+        if (!c.tableBlocked) {
+            const std::string table = slurp(m_paths.sunTable());
+            EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 1049)
+                << c.name << ": the table is written at its step before a later error";
         }
     }
-}
-
-TEST(FileUrl, EscapesEverythingButUnreservedCharactersAndSlashes)
-{
-    EXPECT_EQ(fileUrlFromPath("/opt/Orbiclock/"), "file:///opt/Orbiclock/");
-    EXPECT_EQ(fileUrlFromPath("/home/me/My Apps/#1%/"), "file:///home/me/My%20Apps/%231%25/");
-    EXPECT_EQ(fileUrlFromPath("/z\xC3\xBCrich/"), "file:///z%C3%BCrich/");
 }
 
 } // namespace

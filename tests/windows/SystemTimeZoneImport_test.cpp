@@ -8,7 +8,8 @@
 #include "astro/Clock.h"
 #include "astro/DateTime.h"
 #include "astro/SummerTime.h"
-#include "windows/TdlgMain.h"
+#include "controller/MainController.h"
+#include "support/QuietUpdateHost.h"
 
 #include <QApplication>
 #include <QSqlDatabase>
@@ -261,10 +262,9 @@ protected:
 
     MainWindowServices services(std::function<SystemTimeZoneReading()> source)
     {
-        MainWindowServices s;
-        s.executablePath = m_dir / "Orbiclock";
+        MainWindowServices s{AppPaths(m_dir / "Orbiclock", PathEnvironment{})};
         s.clock = &m_clock;
-        s.screenSize = [] { return ScreenSize{1280, 1024}; };
+        s.screen = ScreenSize{1280, 1024};
         s.askUpdateQuestion = [] { return 7; };
         s.reportError = [this](std::exception_ptr error) {
             try {
@@ -286,7 +286,7 @@ protected:
     std::vector<LocationRow> storedRows() const
     {
         LocationStore store;
-        store.setDirectory(m_dir / "data");
+        store.setFile(m_dir / "data" / "UserLocations.db");
         store.open();
         return store.rows();
     }
@@ -294,6 +294,7 @@ protected:
     std::filesystem::path m_dir;
     FixedClock m_clock{encodeDate(2025, 6, 1) + 0.5};
     std::vector<std::string> m_notes;
+    testsupport::QuietUpdateHost m_view; // the import shows nothing
 };
 
 TEST_F(ImportIntoTableTest, OverwritesTheFirstRowOnlyKeepingItsCoordinates)
@@ -301,7 +302,7 @@ TEST_F(ImportIntoTableTest, OverwritesTheFirstRowOnlyKeepingItsCoordinates)
     for (const bool changedBefore : {false, true}) {
         SetUp();
         m_notes.clear();
-        TdlgMain dlg(services(rule("EST5EDT,M3.2.0,M11.1.0")));
+        MainController dlg(services(rule("EST5EDT,M3.2.0,M11.1.0")), m_view);
         dlg.FormCreate();
         const std::vector<LocationRow> before = storedRows();
         dlg.tblLocations().moveTo(4);
@@ -339,7 +340,7 @@ TEST_F(ImportIntoTableTest, WhatTheRowCannotHoldIsNotedInTheCrashReport)
     for (const auto& c : cases) {
         SetUp();
         m_notes.clear();
-        TdlgMain dlg(services(rule(c.rule)));
+        MainController dlg(services(rule(c.rule)), m_view);
         dlg.FormCreate();
         dlg.ImportSystemTimeZone();
         EXPECT_FALSE(storedRows()[0].UsesSummerTime) << c.rule;
@@ -350,7 +351,7 @@ TEST_F(ImportIntoTableTest, WhatTheRowCannotHoldIsNotedInTheCrashReport)
 
 TEST_F(ImportIntoTableTest, AnEngineErrorLeavesTheRowAsItWas)
 {
-    TdlgMain dlg(services(rule("CET-1CEST,M3.5.0,M10.5.0/3")));
+    MainController dlg(services(rule("CET-1CEST,M3.5.0,M10.5.0/3")), m_view);
     dlg.FormCreate();
     const std::vector<LocationRow> before = storedRows();
     {
@@ -376,7 +377,7 @@ TEST_F(ImportIntoTableTest, AnEngineErrorLeavesTheRowAsItWas)
 
 TEST_F(ImportIntoTableTest, AClosedTableIsAnError)
 {
-    TdlgMain dlg(services(rule("CET-1CEST,M3.5.0,M10.5.0/3")));
+    MainController dlg(services(rule("CET-1CEST,M3.5.0,M10.5.0/3")), m_view);
     EXPECT_THROW(dlg.ImportSystemTimeZone(), OrbiclockError);
     EXPECT_EQ(storedRows()[0].name_City, "Place 0");
 }
@@ -384,7 +385,7 @@ TEST_F(ImportIntoTableTest, AClosedTableIsAnError)
 TEST_F(ImportIntoTableTest, WithoutASourceTheProcessZoneIsRead)
 {
     const ScopedTz tz("Australia/Sydney");
-    TdlgMain dlg(services(nullptr));
+    MainController dlg(services(nullptr), m_view);
     dlg.FormCreate();
     dlg.ImportSystemTimeZone();
     const LocationRow row = storedRows()[0];

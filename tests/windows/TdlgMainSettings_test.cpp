@@ -30,10 +30,9 @@ protected:
 
     MainWindowServices services(std::int32_t screenWidth)
     {
-        MainWindowServices s;
-        s.executablePath = m_dir / "Orbiclock";
+        MainWindowServices s{AppPaths(m_dir / "Orbiclock", PathEnvironment{})};
         s.clock = &m_clock;
-        s.screenSize = [screenWidth] { return ScreenSize{screenWidth, 1000}; };
+        s.screen = ScreenSize{screenWidth, 1000};
         s.askUpdateQuestion = [this] {
             ++m_questions;
             return m_answer;

@@ -3,6 +3,8 @@
 
 #include "windows/TdlgMain.h"
 
+#include "update/DesktopBackend.h"
+
 #include "support/TestLocationDatabase.h"
 #include "astro/Clock.h"
 #include "astro/DateTime.h"
@@ -21,6 +23,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTableView>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -29,6 +32,14 @@ namespace orbiclock {
 namespace {
 
 namespace fs = std::filesystem;
+
+/// Our own seam: records the pages the update hands to the desktop.
+class RecordingDesktop final : public DesktopBackend {
+public:
+    void install(const WallpaperOutputs& outputs) override { installed.push_back(outputs.page.string()); }
+    void remove() override { installed.emplace_back(); }
+    std::vector<std::string> installed;
+};
 
 class SettingsWindowTest : public ::testing::Test {
 protected:
@@ -44,15 +55,14 @@ protected:
 
     MainWindowServices services()
     {
-        MainWindowServices s;
-        s.executablePath = m_dir / "Orbiclock";
+        MainWindowServices s{AppPaths(m_dir / "Orbiclock", PathEnvironment{})};
         s.clock = &m_clock;
-        s.screenSize = [] { return ScreenSize{1280, 1024}; };
+        s.screen = ScreenSize{1280, 1024};
         s.askUpdateQuestion = [this] {
             ++m_questions;
             return m_answer;
         };
-        s.setActiveDesktopWallpaper = [this](const std::string& page) { m_installed.push_back(page); };
+        s.desktop = &m_desktop;
         return s;
     }
     void storeSetting(int value)
@@ -102,7 +112,8 @@ protected:
     FixedClock m_clock{encodeDate(2024, 6, 1) + 0.5};
     int m_questions = 0;
     int m_answer = 2;
-    std::vector<std::string> m_installed;
+    RecordingDesktop m_desktop;
+    std::vector<std::string>& m_installed = m_desktop.installed;
 };
 
 TEST_F(SettingsWindowTest, ControlsTextsAndGeometry)
@@ -502,17 +513,25 @@ TEST_F(SettingsWindowTest, UpdateShowsItsStepsOverTheDisabledWindow)
         bool panelOnTop;
     };
     std::vector<Seen> seen;
-    MainWindowServices s = services();
-    s.statusEcho = [&](const std::string& text) {
-        QLabel* panel = window->pnlStatus();
-        const bool onTop = window->childAt(panel->geometry().center()) == panel;
-        seen.push_back({text, panel->isVisible(), window->isEnabled(), onTop});
-    };
-    TdlgMain dlg(std::move(s));
+    TdlgMain dlg(services());
     window = &dlg;
     dlg.FormCreate();
     dlg.show();
+    // The update lets the window process its messages after each status text: a timer of no delay
+    // looks at the window then.
+    QTimer sampler;
+    sampler.setInterval(0);
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+        QLabel* panel = window->pnlStatus();
+        const std::string text = panel->text().toStdString();
+        if (text.empty() || (!seen.empty() && seen.back().text == text))
+            return;
+        const bool onTop = window->childAt(panel->geometry().center()) == panel;
+        seen.push_back({text, panel->isVisible(), window->isEnabled(), onTop});
+    });
+    sampler.start();
     dlg.findChild<QPushButton*>("btnUpdate")->click();
+    sampler.stop();
 
     ASSERT_EQ(seen.size(), 7u);
     EXPECT_EQ(seen.front().text, "Calculating Screen Size");
@@ -579,17 +598,6 @@ TEST_F(SettingsWindowTest, HelpButtonAndF1ShowTheConfigurationPage)
     // Closing the settings window closes its help too.
     dlg.close();
     EXPECT_FALSE(dlg.helpRouter().helpWindow()->isVisible());
-}
-
-TEST_F(SettingsWindowTest, CommandLineModesDropTheGrid)
-{
-    TdlgMain dlg(services());
-    dlg.FormCreate();
-    dlg.destroyPlaceGrid();
-    EXPECT_EQ(dlg.cxGrid1(), nullptr);
-    EXPECT_EQ(dlg.findChild<QTableView*>("cxGrid1"), nullptr);
-    dlg.setVisibleCount(12); // refilters without a grid
-    EXPECT_EQ(dlg.tblLocations().recordCount(), 13);
 }
 
 } // namespace

@@ -45,6 +45,7 @@ void PrintTo(const MapPoint& p, std::ostream* os)
 namespace {
 
 const std::filesystem::path kAppDir = ORBICLOCK_APP_DIR;
+const AppPaths kPaths(kAppDir / "Orbiclock", PathEnvironment{});
 
 /// Runs `action` on the modal dialog of type T once its own loop runs it. Gives up (and closes the
 /// modal dialog) after a bounded number of looks so that a missing dialog fails instead of hanging.
@@ -95,7 +96,7 @@ LocationRow baseRow()
 
 class PropertiesDialog : public ::testing::Test {
 protected:
-    TfmLocationProperties dialog{kAppDir};
+    TfmLocationProperties dialog{kPaths};
 
     QLabel* labelWithText(const QString& text, int occurrence = 0) const
     {
@@ -296,7 +297,7 @@ TEST_F(PropertiesDialog, TypedMinutesKeepTheirDecimalsAndEmptyFieldsCountAsTheMi
     dialog.writeIntoRow(back);
     EXPECT_DOUBLE_EQ(back.Latitude, 48.0 + 14.5 / 60.0);
 
-    TfmLocationProperties reopened(kAppDir);
+    TfmLocationProperties reopened(kPaths);
     reopened.fillFromRow(back);
     EXPECT_EQ(reopened.spinMinutLat()->text(), "14") << "the next opening shows the whole minutes";
 
@@ -549,7 +550,7 @@ TEST(PropertiesDialogWithoutCities, TheCityButtonSaysTheDatabaseIsMissing)
     const std::filesystem::path empty = std::filesystem::temp_directory_path() / "orbiclock-properties-no-cities";
     std::filesystem::remove_all(empty);
     std::filesystem::create_directories(empty);
-    TfmLocationProperties dialog(empty);
+    TfmLocationProperties dialog(AppPaths(empty / "Orbiclock", PathEnvironment{}));
     EXPECT_FALSE(dialog.btnEditCity()->button()->isEnabled());
     EXPECT_EQ(dialog.btnEditCity()->button()->toolTip(), TfmLocationProperties::kCityDatabaseMissing);
     EXPECT_FALSE(dialog.referenceMapLoaded());
@@ -566,7 +567,7 @@ TEST(PropertiesDialogHelp, HelpButtonAndF1ShowTheCityPropertiesPage)
     QWidget mainWindow;
     auto* router = new HelpRouter(&mainWindow);
     router->setHelpFile(std::filesystem::path(ORBICLOCK_SOURCE_DIR) / "assets" / "help");
-    TfmLocationProperties dialog(kAppDir, &mainWindow);
+    TfmLocationProperties dialog(kPaths, &mainWindow);
     std::vector<int> requests;
     QObject::connect(&dialog, &TfmLocationProperties::helpRequested, [&](int context) { requests.push_back(context); });
 
@@ -594,13 +595,12 @@ protected:
                 ("orbiclock-modify-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(m_dir);
         testing::createLocationDatabase(m_dir / "data", 14);
-        MainWindowServices s;
-        s.executablePath = m_dir / "Orbiclock";
+        MainWindowServices s{AppPaths(m_dir / "Orbiclock", PathEnvironment{})};
         s.clock = &m_clock;
-        s.screenSize = [] { return ScreenSize{1280, 1024}; };
+        s.screen = ScreenSize{1280, 1024};
         s.askUpdateQuestion = [] { return 7; };
-        s.editPlace = [dir = m_dir](QWidget* parent, const LocationRow& row) {
-            return TfmLocationProperties::editPlace(dir, parent, row);
+        s.editPlace = [paths = s.paths](QWidget* parent, const LocationRow& row) {
+            return TfmLocationProperties::editPlace(paths, parent, row);
         };
         m_main = std::make_unique<TdlgMain>(std::move(s));
         m_main->FormCreate();
@@ -616,7 +616,7 @@ protected:
     LocationRow storedRow(std::int32_t idx) const
     {
         LocationStore store;
-        store.setDirectory(m_dir / "data");
+        store.setFile(m_dir / "data" / "UserLocations.db");
         store.open();
         for (const LocationRow& r : store.rows())
             if (r.IDX == idx)

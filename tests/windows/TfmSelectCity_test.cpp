@@ -74,7 +74,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(std::filesystem::is_regular_file(kDataDir / "Cities.db")) << "Cities.db has not been built";
-        dialog = std::make_unique<TfmSelectCity>(kDataDir);
+        dialog = std::make_unique<TfmSelectCity>(kDataDir / "Cities.db");
         rbNoFilter = radio("No filter");
         rbCity = radio("City");
         rbCountry = radio("Country");
@@ -391,7 +391,7 @@ TEST(SelectCityDialogFailure, RebuildErrorRestoresTheDialog)
     std::filesystem::create_directories(dir);
     std::filesystem::copy_file(kDataDir / "Cities.db", dir / "Cities.db");
     {
-        TfmSelectCity dialog(dir);
+        TfmSelectCity dialog(dir / "Cities.db");
         auto* city = dialog.findChildren<QRadioButton*>().at(1);
         city->click();
         {
@@ -410,7 +410,7 @@ TEST(SelectCityDialogFailure, RebuildErrorRestoresTheDialog)
 
 TEST(SelectCityDialogFailure, MissingDatabaseIsAnError)
 {
-    EXPECT_THROW(TfmSelectCity(std::filesystem::temp_directory_path() / "orbiclock-no-such-folder"), FileError);
+    EXPECT_THROW(TfmSelectCity(std::filesystem::temp_directory_path() / "orbiclock-no-such-folder" / "Cities.db"), FileError);
 }
 
 TEST(CityListFormats, PicturesOfTheList)

@@ -37,15 +37,14 @@ int main(int argc, char** argv)
 
     testing::createLocationDatabase(dir / "data", 8);
     const FixedClock clock{encodeDate(2024, 6, 1) + 0.5};
-    MainWindowServices services;
-    services.executablePath = dir / "Orbiclock";
+    MainWindowServices services{AppPaths(dir / "Orbiclock", PathEnvironment{})};
     services.clock = &clock;
-    services.screenSize = [] { return ScreenSize{1280, 1024}; };
+    services.screen = ScreenSize{1280, 1024};
     TdlgMain main(services);
     main.FormCreate();
     const fs::path appDir = ORBICLOCK_APP_DIR;
-    TfmLocationProperties properties(appDir);
-    TfmSelectCity selection(appDir / "data");
+    TfmLocationProperties properties(AppPaths(appDir / "Orbiclock", PathEnvironment{}));
+    TfmSelectCity selection(appDir / "data" / "Cities.db");
     const auto message = CreateMessageDialog(QStringLiteral("Unable to write"), MessageKind::Error, {DialogButton::OK}, 0);
     HelpWindow help;
 

@@ -179,10 +179,9 @@ protected:
 
 TEST_P(WindowContrast, SettingsWindowWithItsStatusPanel)
 {
-    MainWindowServices s;
-    s.executablePath = m_dir / "Orbiclock";
+    MainWindowServices s{AppPaths(m_dir / "Orbiclock", PathEnvironment{})};
     s.clock = &m_clock;
-    s.screenSize = [] { return ScreenSize{1280, 1024}; };
+    s.screen = ScreenSize{1280, 1024};
     TdlgMain window(s);
     window.FormCreate();
     window.show();
@@ -194,10 +193,9 @@ TEST_P(WindowContrast, SettingsWindowWithItsStatusPanel)
 TEST_P(WindowContrast, FollowsAPaletteChangeWhileOpen)
 {
     QApplication::setPalette(kPalettes[0].make());
-    MainWindowServices s;
-    s.executablePath = m_dir / "Orbiclock";
+    MainWindowServices s{AppPaths(m_dir / "Orbiclock", PathEnvironment{})};
     s.clock = &m_clock;
-    s.screenSize = [] { return ScreenSize{1280, 1024}; };
+    s.screen = ScreenSize{1280, 1024};
     TdlgMain window(s);
     window.FormCreate();
     window.show();
@@ -211,13 +209,13 @@ TEST_P(WindowContrast, Dialogs)
 {
     {
         SCOPED_TRACE("Location Properties");
-        TfmLocationProperties dialog(kAppDir);
+        TfmLocationProperties dialog(AppPaths(kAppDir / "Orbiclock", PathEnvironment{}));
         dialog.show();
         expectReadableWindow(dialog);
     }
     {
         SCOPED_TRACE("city selection");
-        TfmSelectCity dialog(kAppDir / "data");
+        TfmSelectCity dialog(kAppDir / "data" / "Cities.db");
         dialog.show();
         expectReadableWindow(dialog);
     }

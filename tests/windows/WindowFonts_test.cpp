@@ -182,22 +182,21 @@ protected:
     void forEachWindow(const std::function<void(QWidget&, const WindowCase&)>& check)
     {
         {
-            MainWindowServices s;
-            s.executablePath = m_dir / "Orbiclock";
+            MainWindowServices s{AppPaths(m_dir / "Orbiclock", PathEnvironment{})};
             s.clock = &m_clock;
-            s.screenSize = [] { return ScreenSize{1280, 1024}; };
+            s.screen = ScreenSize{1280, 1024};
             TdlgMain main(s);
             main.FormCreate();
             main.show();
             check(main, {"settings window", QSize(629, 624)});
         }
         {
-            TfmLocationProperties properties(kAppDir);
+            TfmLocationProperties properties(AppPaths(kAppDir / "Orbiclock", PathEnvironment{}));
             properties.show();
             check(properties, {"Location Properties", QSize(837, 512)});
         }
         {
-            TfmSelectCity selection(kAppDir / "data");
+            TfmSelectCity selection(kAppDir / "data" / "Cities.db");
             selection.show();
             check(selection, {"city selection", QSize(537, 593)});
         }

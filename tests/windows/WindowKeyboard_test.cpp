@@ -142,10 +142,9 @@ protected:
 
     MainWindowServices services()
     {
-        MainWindowServices s;
-        s.executablePath = m_dir / "Orbiclock";
+        MainWindowServices s{AppPaths(m_dir / "Orbiclock", PathEnvironment{})};
         s.clock = &m_clock;
-        s.screenSize = [] { return ScreenSize{1280, 1024}; };
+        s.screen = ScreenSize{1280, 1024};
         s.askUpdateQuestion = [] { return 7; };
         s.editPlace = [this](QWidget*, const LocationRow& row) -> std::optional<LocationRow> {
             m_edited.push_back(row.name_City);
@@ -234,7 +233,7 @@ protected:
 
 TEST_F(LocationPropertiesKeys, TabVisitsEveryControlAndTheCityButton)
 {
-    TfmLocationProperties dialog(kAppDir);
+    TfmLocationProperties dialog(AppPaths(kAppDir / "Orbiclock", PathEnvironment{}));
     auto* city = dialog.findChild<ButtonEdit*>("btnEditCity");
     auto* rules = dialog.findChild<QCheckBox*>("chkHasSummerTimeRules");
     rules->setChecked(true);
@@ -266,7 +265,7 @@ TEST_F(LocationPropertiesKeys, TheCityButtonOpensTheSelectionFromTheKeyboard)
     };
     for (const Way& way : ways) {
         SCOPED_TRACE(way.name);
-        TfmLocationProperties dialog(kAppDir);
+        TfmLocationProperties dialog(AppPaths(kAppDir / "Orbiclock", PathEnvironment{}));
         auto* city = dialog.findChild<ButtonEdit*>("btnEditCity");
         showActive(dialog, city);
         QString opened;
@@ -275,7 +274,7 @@ TEST_F(LocationPropertiesKeys, TheCityButtonOpensTheSelectionFromTheKeyboard)
         EXPECT_EQ(opened, "fmSelectCity");
     }
     // The country field has no button, so the keys do nothing there.
-    TfmLocationProperties dialog(kAppDir);
+    TfmLocationProperties dialog(AppPaths(kAppDir / "Orbiclock", PathEnvironment{}));
     auto* country = dialog.findChild<ButtonEdit*>("btnEditCountry");
     showActive(dialog, country);
     QString opened;
@@ -292,7 +291,7 @@ TEST_F(LocationPropertiesKeys, EscapeCancelsAndEnterAccepts)
         int result;
     };
     for (const Case c : {Case{Qt::Key_Escape, QDialog::Rejected}, Case{Qt::Key_Return, QDialog::Accepted}}) {
-        TfmLocationProperties dialog(kAppDir);
+        TfmLocationProperties dialog(AppPaths(kAppDir / "Orbiclock", PathEnvironment{}));
         auto* spin = dialog.findChild<QSpinBox*>("spinHor");
         showActive(dialog, spin);
         dialog.setResult(-1);
@@ -307,7 +306,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(fs::is_regular_file(kAppDir / "data" / "Cities.db")) << "Cities.db has not been built";
-        m_dialog = std::make_unique<TfmSelectCity>(kAppDir / "data");
+        m_dialog = std::make_unique<TfmSelectCity>(kAppDir / "data" / "Cities.db");
     }
     QWidget* child(const char* name) const { return m_dialog->findChild<QWidget*>(name); }
 

@@ -14,6 +14,7 @@
 #include "support/PageTestSupport.h"
 #include "HeadlessChromium.h"
 #include "support/ShippedPlaces.h"
+#include "support/QuietDesktop.h"
 #include "support/QuietUpdateHost.h"
 
 #include <QColor>
@@ -192,17 +193,16 @@ void MapScreenshot::buildAndShoot()
             fs::copy_file(entry.path(), s_dir / "opt" / entry.path().filename());
 
     s_rows = testsupport::shippedPlaces();
-    UpdateEnvironment environment;
-    environment.appDir = s_dir;
-    environment.clock = &clock;
-    environment.screenSize = [] { return kScreen; };
-    environment.overlay = screenBandFor(kScreen.width).overlay;
     testsupport::QuietUpdateHost host;
-    DefaultUpdateSteps steps([](const std::string&) {});
-    UpdatePipeline pipeline(environment, host, steps);
+    testsupport::QuietDesktop desktop;
+    UpdatePipeline pipeline(AppPaths(s_dir / "Orbiclock", PathEnvironment{}),
+                            UpdateEnvironment{&clock, kScreen, screenBandFor(kScreen.width).overlay}, host, desktop);
     pagetest::VectorCursor cursor(s_rows);
-    pipeline.run(cursor);
-    s_background = pipeline.background();
+    std::int32_t visibleCount = 0; // every shipped place is shown
+    for (const LocationRow& row : s_rows)
+        visibleCount = std::max(visibleCount, row.IDX);
+    pipeline.run(cursor, visibleCount);
+    s_background = chooseBackground(kScreen);
 
     const std::string page = browsertest::withFixedClock(readTextLinesCrLf(s_dir / "Orbiclock.html"), instant);
     writeFileAtomically(s_dir / "shot.html", page);

@@ -18,6 +18,7 @@
 #include "update/UpdatePipeline.h"
 #include "support/PageTestSupport.h"
 #include "support/ShippedPlaces.h"
+#include "support/QuietDesktop.h"
 #include "support/QuietUpdateHost.h"
 
 #include <gtest/gtest.h>
@@ -200,21 +201,18 @@ Light expectedLight(const LocationRow& row, double zoneHours, std::int32_t fixed
 // ---- Running the page --------------------------------------------------------------------------------
 
 
-/// The real sun table and page steps; the images and the desktop are not needed for the page's script.
+/// The real sun table and page steps; the images are not needed for the page's script.
 class PageOnlySteps final : public UpdateSteps {
 public:
-    explicit PageOnlySteps(PageScreen screen) : m_screen(screen) {}
     void writeSunTable(const fs::path& file, const Clock& clock, TLocation& gmtLocation) override
     {
         m_real.writeSunTable(file, clock, gmtLocation);
     }
-    void buildPageContents(PageContext& page) override { BuildPageContents(page, m_screen); }
-    void buildDaylightOverlays(const fs::path&, const BackgroundLayout&, OverlaySize) override {}
-    void installWallpaper(const std::string&) override {}
+    void buildPageContents(PageContext& page) override { m_real.buildPageContents(page); }
+    void buildDaylightOverlays(const OverlayFiles&, double, OverlaySize) override {}
 
 private:
-    DefaultUpdateSteps m_real{[](const std::string&) {}};
-    PageScreen m_screen;
+    DefaultUpdateSteps m_real;
 };
 
 std::string readFile(const fs::path& file)
@@ -397,16 +395,14 @@ TEST_P(PageInBrowser, ShowsEveryPlacesTimeAndLight)
     fs::copy_file(fs::path(ORBICLOCK_SOURCE_DIR) / "assets/Orbiclock_TEMPLATE.html", m_dir / "Orbiclock_TEMPLATE.html");
     for (const char* marker : {"dot.gif", "dot2.gif", "dotDay.gif", "dotTwillight.gif", "dotNight.gif"})
         fs::copy_file(fs::path(ORBICLOCK_SOURCE_DIR) / "assets/opt" / marker, m_dir / "opt" / marker);
-    UpdateEnvironment environment;
-    environment.appDir = m_dir;
-    environment.clock = &clock;
-    environment.screenSize = [&] { return s.screen; };
-    environment.overlay = screenBandFor(s.screen.width).overlay;
     testsupport::QuietUpdateHost host;
-    PageOnlySteps steps({s.screen, 55});
-    UpdatePipeline pipeline(environment, host, steps);
+    testsupport::QuietDesktop desktop;
+    PageOnlySteps steps;
+    UpdatePipeline pipeline(AppPaths(m_dir / "Orbiclock", PathEnvironment{}),
+                            UpdateEnvironment{&clock, s.screen, screenBandFor(s.screen.width).overlay}, host, desktop,
+                            steps);
     pagetest::VectorCursor cursor(rows);
-    pipeline.run(cursor);
+    pipeline.run(cursor, 55);
 
     // The page as the desktop would show it, with the test's clock before its script and the
     // collector at the end of its body.

@@ -1,0 +1,150 @@
+#include "base/AppPaths.h"
+
+#include "base/OrbiclockError.h"
+
+#include <cstdlib>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace orbiclock {
+namespace {
+
+std::string environmentValue(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr ? std::string(value) : std::string();
+}
+
+/// The display name as a file name part: letters, digits, '.', '-' and '_' kept, everything else '_'.
+std::string displayKey(const std::string& display)
+{
+    if (display.empty())
+        return "nodisplay";
+    std::string key;
+    for (const char c : display) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                           c == '-' || c == '_';
+        key += plain ? c : '_';
+    }
+    return key;
+}
+
+std::string overlayFileName(std::int32_t backgroundWidth, const char* kind)
+{
+    return std::to_string(backgroundWidth) + "_background_" + kind + ".gif";
+}
+
+} // namespace
+
+PathEnvironment PathEnvironment::fromProcess()
+{
+    PathEnvironment environment;
+    environment.home = environmentValue("HOME");
+    if (environment.home.empty()) {
+        if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir != nullptr)
+            environment.home = entry->pw_dir;
+    }
+    environment.xdgConfigHome = environmentValue("XDG_CONFIG_HOME");
+    environment.xdgRuntimeDir = environmentValue("XDG_RUNTIME_DIR");
+    environment.userId = ::getuid();
+    return environment;
+}
+
+AppPaths::AppPaths(const std::filesystem::path& executable, const PathEnvironment& environment)
+    : m_appDir(executable.parent_path())
+{
+    if (!executable.is_absolute())
+        throw OrbiclockError("The program's path \"" + executable.string() + "\" is not a full path");
+    const std::filesystem::path config = environment.xdgConfigHome;
+    m_configHome = config.is_absolute() ? config : std::filesystem::path(environment.home) / ".config";
+    const std::filesystem::path runtime = environment.xdgRuntimeDir;
+    m_runtime = runtime.is_absolute()
+        ? runtime
+        : std::filesystem::path("/tmp") / ("orbiclock-" + std::to_string(environment.userId));
+}
+
+std::string AppPaths::appDirUrl() const
+{
+    std::string folder = m_appDir.string();
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    return fileUrlFromPath(folder);
+}
+
+std::filesystem::path AppPaths::settingsProgram() const { return m_appDir / "orbiclock-settings"; }
+std::filesystem::path AppPaths::desktopHost() const { return m_appDir / "orbiclock-desktop"; }
+
+std::filesystem::path AppPaths::pageTemplate() const { return m_appDir / "Orbiclock_TEMPLATE.html"; }
+std::filesystem::path AppPaths::imageFolder() const { return m_appDir / "opt"; }
+std::filesystem::path AppPaths::referenceMap() const { return imageFolder() / "world_reference.gif"; }
+std::filesystem::path AppPaths::helpFolder() const { return m_appDir / "Orbiclock.help"; }
+std::filesystem::path AppPaths::cityDatabase() const { return m_appDir / "data" / "Cities.db"; }
+
+std::filesystem::path AppPaths::placeDatabase() const { return m_appDir / "data" / "UserLocations.db"; }
+std::filesystem::path AppPaths::settingsFile() const { return m_appDir / "Orbiclock.ini"; }
+std::filesystem::path AppPaths::errorLog() const { return m_appDir / "Orbiclock.log"; }
+
+std::filesystem::path AppPaths::page() const { return m_appDir / "Orbiclock.html"; }
+std::filesystem::path AppPaths::sunTable() const { return m_appDir / "riseset.txt"; }
+
+std::filesystem::path AppPaths::dotsOverlay(std::int32_t backgroundWidth) const
+{
+    return imageFolder() / overlayFileName(backgroundWidth, "dots");
+}
+
+std::filesystem::path AppPaths::solidOverlay(std::int32_t backgroundWidth) const
+{
+    return imageFolder() / overlayFileName(backgroundWidth, "solid");
+}
+
+std::filesystem::path AppPaths::desktopStateFile() const { return m_configHome / "orbiclock" / "desktop.ini"; }
+
+std::filesystem::path AppPaths::autostartEntry() const
+{
+    return m_configHome / "autostart" / "orbiclock-desktop.desktop";
+}
+
+std::filesystem::path AppPaths::hostSocket(const std::string& display) const
+{
+    return m_runtime / ("orbiclock-desktop-" + displayKey(display) + ".socket");
+}
+
+std::filesystem::path AppPaths::hostLock(const std::string& display) const
+{
+    return m_runtime / ("orbiclock-desktop-" + displayKey(display) + ".lock");
+}
+
+std::filesystem::path AppPaths::hostLog(const std::string& display) const
+{
+    return m_runtime / ("orbiclock-desktop-" + displayKey(display) + ".log");
+}
+
+std::filesystem::path executablePath()
+{
+    std::error_code ec;
+    auto path = std::filesystem::canonical("/proc/self/exe", ec);
+    if (ec)
+        throw OrbiclockError("The program's own path cannot be found: " + ec.message());
+    return path;
+}
+
+std::string fileUrlFromPath(const std::string& path)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string url = "file://";
+    for (const char ch : path) {
+        const auto c = static_cast<unsigned char>(ch);
+        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                                c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
+        if (unreserved) {
+            url += ch;
+        } else {
+            url += '%';
+            url += kHex[c >> 4];
+            url += kHex[c & 0x0F];
+        }
+    }
+    return url;
+}
+
+} // namespace orbiclock
