@@ -1,7 +1,7 @@
 #include "base/IniFile.h"
 
 #include "base/OrbiclockError.h"
-#include "base/TextFiles.h"
+#include "base/AtomicFile.h"
 
 #include <fstream>
 #include <vector>
@@ -183,8 +183,9 @@ void IniFile::writeString(const std::string& section, const std::string& key, co
         text += line + "\r\n";
     try {
         writeFileAtomically(m_file, text);
-    } catch (const FileError&) {
-        throw FileError("Unable to write to " + m_file.string());
+    } catch (const FileWriteError& error) {
+        throw FileWriteError("Unable to write to " + m_file.string() + ". " + errnoText(error.errorNumber()), m_file,
+                             error.errorNumber());
     }
 }
 
