@@ -87,6 +87,19 @@ for count in 4 40; do
   [ -e "$work/app/Orbiclock.log" ] && fail "$count runs together wrote error reports: $(grep -m3 '^Message' "$work/app/Orbiclock.log")"
 done
 
+# An update waits while another holds the folder's lock, then runs. (Waiting is what is checked: an
+# update left to run would be done well within the pause.)
+fresh_app
+exec 8>"$work/app/.Orbiclock.lock"
+flock -x 8
+"$work/app/Orbiclock" -autoupdate 8>&- 2>"$work/err" &
+waiting=$!
+sleep 1
+[ -e "$work/app/Orbiclock.html" ] && fail "an update ran while the folder was locked"
+exec 8>&-
+wait "$waiting" || fail "the waiting update exited $?: $(cat "$work/err")"
+cmp -s "$work/app/Orbiclock.html" "$work/reference/Orbiclock.html" || fail "the waiting update wrote no page"
+
 # Forty failing runs together: each exits 1 and each report reaches the log, whole.
 fresh_app
 rm "$work/app/Orbiclock_TEMPLATE.html"
