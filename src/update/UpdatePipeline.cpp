@@ -1,6 +1,7 @@
 #include "update/UpdatePipeline.h"
 
 #include "base/CheckedMath.h"
+#include "base/AtomicFile.h"
 #include "base/ExclusiveLock.h"
 #include "astro/Clock.h"
 #include "astro/Location.h"
@@ -91,8 +92,8 @@ UpdatePipeline::UpdatePipeline(UpdateEnvironment environment, UpdateHost& host, 
 
 void UpdatePipeline::run(LocationCursor& locations)
 {
-    // One update of an application folder at a time; a run started meanwhile waits here. Under the lock
-    // no other writer of ours is busy in the folder, so what a killed run left behind can go.
+    // One update of an application folder at a time; a run started meanwhile waits here. What a killed
+    // run left behind goes (a temporary whose writer still runs is never touched).
     const ExclusiveLock folderLock(m_env.appDir / ".Orbiclock.lock");
     removeStaleTemporaries(m_env.appDir);
     removeStaleTemporaries(m_env.appDir / "opt");
