@@ -86,6 +86,7 @@ std::filesystem::path AppPaths::errorLog() const { return m_appDir / "Orbiclock.
 
 std::filesystem::path AppPaths::page() const { return m_appDir / "Orbiclock.html"; }
 std::filesystem::path AppPaths::sunTable() const { return m_appDir / "riseset.txt"; }
+std::filesystem::path AppPaths::updateLock() const { return m_appDir / ".Orbiclock.lock"; }
 
 std::filesystem::path AppPaths::dotsOverlay(std::int32_t backgroundWidth) const
 {

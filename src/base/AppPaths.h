@@ -58,6 +58,8 @@ public:
     std::filesystem::path dotsOverlay(std::int32_t backgroundWidth) const;
     /// opt/<backgroundWidth>_background_solid.gif: day, night and twilight.
     std::filesystem::path solidOverlay(std::int32_t backgroundWidth) const;
+    /// .Orbiclock.lock: held by an update for its whole run, so that updates of one folder take turns.
+    std::filesystem::path updateLock() const;
 
     // The desktop of the user's session.
     /// $XDG_CONFIG_HOME/orbiclock/desktop.ini (else ~/.config/…): the colour and page the host shows.

@@ -2,7 +2,7 @@
 
 #include "base/AtomicFile.h"
 #include "base/OrbiclockError.h"
-#include "base/TextFiles.h"
+#include "base/AtomicFile.h"
 
 #include <string_view>
 #include <vector>
@@ -214,8 +214,9 @@ void IniFile::writeString(const std::string& section, const std::string& key, co
     const std::string text = serialiseIniText(ini);
     try {
         writeFileAtomically(m_file, text);
-    } catch (const FileError&) {
-        throw FileError("Unable to write to " + m_file.string());
+    } catch (const FileWriteError& error) {
+        throw FileWriteError("Unable to write to " + m_file.string() + ". " + errnoText(error.errorNumber()), m_file,
+                             error.errorNumber());
     }
 }
 

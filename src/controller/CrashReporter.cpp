@@ -1,13 +1,14 @@
 #include "controller/CrashReporter.h"
 
-#include "base/TextFiles.h"
+#include "base/AtomicFile.h"
+#include "base/ExclusiveLock.h"
 
 #include <cxxabi.h>
 #include <execinfo.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <typeinfo>
@@ -80,6 +81,11 @@ void describe(std::exception_ptr error, std::string& type, std::string& message)
 
 } // namespace
 
+std::filesystem::path lockFileOf(const std::filesystem::path& reportFile)
+{
+    return reportFile.parent_path() / ("." + reportFile.filename().string() + ".lock");
+}
+
 CrashReporter::CrashReporter(std::filesystem::path reportFile, std::string version, std::string runMode)
     : m_file(std::move(reportFile)), m_version(std::move(version)), m_runMode(std::move(runMode))
 {
@@ -126,12 +132,12 @@ std::string CrashReporter::report(std::exception_ptr error) noexcept
           << currentStack() << "\r\n";
         const std::string text = r.str();
 
+        // Reports of processes that fail at the same moment are added one after the other: the file is
+        // read and replaced under a lock, so none is lost or torn.
+        const ExclusiveLock lock(lockFileOf(m_file));
         std::string existing;
-        {
-            std::ifstream in(m_file, std::ios::binary);
-            if (in)
-                existing.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        }
+        if (const int result = readFileContents(m_file, existing); result != 0 && result != ENOENT)
+            return "The error report could not be written: " + errnoText(result);
         writeFileAtomically(m_file, appendBoundedReport(existing, text, kMaxFileSize));
         return text;
     } catch (...) {

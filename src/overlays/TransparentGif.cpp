@@ -1,5 +1,6 @@
 #include "overlays/TransparentGif.h"
 
+#include "base/AtomicFile.h"
 #include "base/OrbiclockError.h"
 
 #include <gif_lib.h>
@@ -7,12 +8,8 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -131,36 +128,6 @@ struct ColourMapFree {
     void operator()(ColorMapObject* map) const noexcept { GifFreeMapObject(map); }
 };
 
-struct FileCloser {
-    void operator()(std::FILE* file) const noexcept { std::fclose(file); }
-};
-
-/// Removes the temporary file unless the rename has taken it over.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(std::filesystem::path path) : m_path(std::move(path)) {}
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-    ~TemporaryFile()
-    {
-        if (!m_kept) {
-            std::error_code ignored;
-            std::filesystem::remove(m_path, ignored);
-        }
-    }
-    const std::filesystem::path& path() const noexcept { return m_path; }
-    void keep() noexcept { m_kept = true; }
-
-private:
-    std::filesystem::path m_path;
-    bool m_kept = false;
-};
-
-[[noreturn]] void throwCannotCreate(const std::filesystem::path& fileName, const std::string& reason)
-{
-    throw FileError("Cannot create file \"" + fileName.string() + "\". " + reason);
-}
-
 } // namespace
 
 std::vector<std::uint8_t> encodeTransparentGif(const Bitmap32& bitmap)
@@ -240,22 +207,7 @@ void SaveTransparentGif(const Bitmap32& bitmap, const std::filesystem::path& fil
 
 void saveGifBytes(const std::vector<std::uint8_t>& bytes, const std::filesystem::path& fileName)
 {
-    TemporaryFile temporary(std::filesystem::path(fileName).concat(".tmp"));
-    {
-        std::unique_ptr<std::FILE, FileCloser> out(std::fopen(temporary.path().c_str(), "wb"));
-        if (!out)
-            throwCannotCreate(fileName, std::strerror(errno));
-        if (std::fwrite(bytes.data(), 1, bytes.size(), out.get()) != bytes.size())
-            throwCannotCreate(fileName, std::strerror(errno));
-        std::FILE* file = out.release();
-        if (std::fclose(file) != 0)
-            throwCannotCreate(fileName, std::strerror(errno));
-    }
-    std::error_code renameError;
-    std::filesystem::rename(temporary.path(), fileName, renameError);
-    if (renameError)
-        throwCannotCreate(fileName, renameError.message());
-    temporary.keep();
+    writeFileAtomically(fileName, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 } // namespace orbiclock

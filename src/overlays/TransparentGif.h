@@ -26,14 +26,14 @@ using GifRowSource = std::function<const Pixel32*(std::int32_t y)>;
 /// must be the same both times. Same errors; the size is checked before any row is asked for.
 std::vector<std::uint8_t> encodeTransparentGif(std::int32_t width, std::int32_t height, const GifRowSource& rowAt);
 
-/// Encodes the bitmap as encodeTransparentGif() does and writes it to `fileName`, first under a
-/// temporary name in the same folder which then replaces the file, so that a reader never sees half an
-/// image. Raises FileError "Cannot create file "%s". %s" when the file cannot be written.
+/// Encodes the bitmap as encodeTransparentGif() does and writes it to `fileName` with
+/// writeFileAtomically, so that a reader never sees half an image and an unchanged image is not
+/// rewritten. Raises FileWriteError "Cannot create file "%s". %s" when the file cannot be written.
 void SaveTransparentGif(const Bitmap32& bitmap, const std::filesystem::path& fileName);
 
-/// Writes the bytes of an encoded GIF to `fileName` the way SaveTransparentGif does, through a temporary
-/// file that then replaces it, so an image encoded elsewhere is saved with the same guarantees. Raises
-/// FileError "Cannot create file "%s". %s" when the file cannot be written.
+/// Writes the bytes of an encoded GIF to `fileName` the way SaveTransparentGif does, so an image encoded
+/// elsewhere is saved with the same guarantees. Raises FileWriteError "Cannot create file "%s". %s"
+/// when the file cannot be written.
 void saveGifBytes(const std::vector<std::uint8_t>& bytes, const std::filesystem::path& fileName);
 
 } // namespace orbiclock

@@ -14,7 +14,7 @@ std::string readPageTemplate(const std::filesystem::path& file)
     // A folder opens as a stream that reads nothing: it is no template rather than an empty one.
     std::error_code error;
     if (std::filesystem::is_directory(file, error))
-        throw FileError("Cannot open file \"" + file.string() + "\". " + systemErrorText(EISDIR));
+        throw FileError("Cannot open file \"" + file.string() + "\". " + errnoText(EISDIR));
     std::string text = readTextLinesCrLf(file);
     std::string_view content = text;
     if (content.starts_with("\xEF\xBB\xBF"))

@@ -63,7 +63,7 @@ std::string systemReason(int error)
     default:
         break;
     }
-    std::string text = systemErrorText(error);
+    std::string text = errnoText(error);
     if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
         text[0] = static_cast<char>(text[0] - 'A' + 'a');
     return text;

@@ -1,5 +1,7 @@
 #include "update/UpdatePipeline.h"
 
+#include "base/AtomicFile.h"
+#include "base/ExclusiveLock.h"
 #include "astro/Clock.h"
 #include "astro/Location.h"
 #include "astro/LocationOffset.h"
@@ -79,6 +81,12 @@ UpdatePipeline::UpdatePipeline(AppPaths paths, UpdateEnvironment environment, Up
 
 void UpdatePipeline::run(LocationCursor& locations, std::int32_t visibleCount)
 {
+    // One update of an application folder at a time; a run started meanwhile waits here. What a killed
+    // run left behind goes (a temporary whose writer still runs is never touched).
+    const ExclusiveLock folderLock(m_paths.updateLock());
+    removeStaleTemporaries(m_paths.page().parent_path());
+    removeStaleTemporaries(m_paths.imageFolder());
+
     const auto showStatus = [this](const char* text) {
         m_host.setStatusText(text);
         m_host.processMessages();

@@ -49,6 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
         PathRow{"settingsFile", [](const AppPaths& p) { return p.settingsFile(); }, kApp / "Orbiclock.ini"},
         PathRow{"errorLog", [](const AppPaths& p) { return p.errorLog(); }, kApp / "Orbiclock.log"},
         PathRow{"page", [](const AppPaths& p) { return p.page(); }, kApp / "Orbiclock.html"},
+        PathRow{"updateLock", [](const AppPaths& p) { return p.updateLock(); }, kApp / ".Orbiclock.lock"},
         PathRow{"sunTable", [](const AppPaths& p) { return p.sunTable(); }, kApp / "riseset.txt"},
         PathRow{"dotsOverlay", [](const AppPaths& p) { return p.dotsOverlay(1600); },
                 kApp / "opt" / "1600_background_dots.gif"},

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -113,7 +115,7 @@ TEST_F(IniFileTest, UnwritableFileRaisesUnableToWrite)
         ini.writeInteger("Settings", "MaxNumLocs", 30);
         FAIL() << "no error";
     } catch (const FileError& e) {
-        EXPECT_EQ(std::string(e.what()), "Unable to write to " + (m_dir / "x.ini").string());
+        EXPECT_EQ(std::string(e.what()), "Unable to write to " + (m_dir / "x.ini").string() + ". " + std::strerror(EISDIR));
     }
     IniFile missingFolder(m_dir / "no" / "such" / "x.ini");
     EXPECT_THROW(missingFolder.writeInteger("Settings", "MaxNumLocs", 1), FileError);

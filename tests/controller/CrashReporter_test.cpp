@@ -3,7 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <fstream>
+#include <string>
+#include <vector>
 
 namespace orbiclock {
 namespace {
@@ -59,6 +65,86 @@ TEST_F(CrashReporterTest, AppendsAndNeverExceedsTheLimitDroppingOldestFirst)
     EXPECT_EQ(log.rfind(kReportMarker, 0), 0u) << "the file starts with a whole report";
     EXPECT_NE(log.find("failure number 399"), std::string::npos) << "the newest report is kept";
     EXPECT_EQ(log.find("failure number 0\r"), std::string::npos) << "the oldest report is dropped";
+}
+
+struct SimultaneousRow {
+    const char* name;
+    int earlierReports; // already in the log, enough of them to make the new ones push old ones out
+};
+
+class SimultaneousReports : public CrashReporterTest, public ::testing::WithParamInterface<SimultaneousRow> {};
+
+// Runs of the program that fail at the same moment each leave their report, whole, none lost.
+TEST_P(SimultaneousReports, FromManyProcessesAreAllKeptWhole)
+{
+    constexpr int kProcesses = 24;
+    const std::filesystem::path file = m_dir / "Orbiclock.log";
+    {
+        CrashReporter earlier(file, "1", "interactive");
+        for (int i = 0; i < GetParam().earlierReports; ++i)
+            earlier.report(std::make_exception_ptr(OrbiclockError("earlier failure " + std::to_string(i))));
+    }
+    int gate[2];
+    ASSERT_EQ(::pipe(gate), 0);
+    std::vector<pid_t> children;
+    for (int i = 0; i < kProcesses; ++i) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(gate[1]);
+            char c;
+            while (::read(gate[0], &c, 1) != 0) {
+            }
+            CrashReporter reporter(file, "1", "-autoupdate");
+            reporter.report(std::make_exception_ptr(OrbiclockError("failure of process " + std::to_string(i))));
+            ::_exit(0);
+        }
+        children.push_back(pid);
+    }
+    // Closing the gate's last writer lets every child go at once.
+    ::close(gate[0]);
+    ::close(gate[1]);
+    for (const pid_t pid : children) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+
+    const std::string log = slurp(file);
+    EXPECT_LE(log.size(), CrashReporter::kMaxFileSize);
+    EXPECT_EQ(log.rfind(kReportMarker, 0), 0u) << "the file starts with a whole report";
+    for (int i = 0; i < kProcesses; ++i) {
+        const std::string message = "Message: failure of process " + std::to_string(i) + "\r\n";
+        const auto at = log.find(message);
+        ASSERT_NE(at, std::string::npos) << "report " << i << " lost";
+        EXPECT_EQ(log.find(message, at + 1), std::string::npos) << "report " << i << " twice";
+    }
+    // Every report in the file is whole: its header, its stack and its closing empty line.
+    std::size_t reports = 0;
+    for (auto at = log.find(kReportMarker); at != std::string::npos; ++reports) {
+        const auto next = log.find(kReportMarker, at + 1);
+        const std::string report = log.substr(at, next == std::string::npos ? std::string::npos : next - at);
+        EXPECT_NE(report.find("\r\nReported from:\r\n"), std::string::npos) << report;
+        EXPECT_TRUE(report.ends_with("\r\n\r\n")) << report;
+        at = next;
+    }
+    EXPECT_GE(reports, static_cast<std::size_t>(kProcesses));
+    if (GetParam().earlierReports == 0) {
+        EXPECT_EQ(reports, static_cast<std::size_t>(kProcesses));
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string> {".Orbiclock.log.lock", "Orbiclock.log"})) << "no temporary left";
+}
+
+INSTANTIATE_TEST_SUITE_P(Logs, SimultaneousReports,
+                         ::testing::Values(SimultaneousRow {"EmptyLog", 0}, SimultaneousRow {"FullLog", 200}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST(CrashReporterLock, IsAHiddenFileBesideTheLog)
+{
+    EXPECT_EQ(lockFileOf("/opt/Orbiclock/Orbiclock.log"), std::filesystem::path("/opt/Orbiclock/.Orbiclock.log.lock"));
 }
 
 TEST(AppendBoundedReport, DropsWholeReportsOrForeignTextFirst)

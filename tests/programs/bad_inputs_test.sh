@@ -49,11 +49,12 @@ unprivileged() {
 }
 
 # expect_failure NAME MODE STDERR-PATTERN [ALLOWED-CHANGE-GLOB...]
-# Runs MODE on the prepared folder and checks the failure contract; the log always may change.
+# Runs MODE on the prepared folder and checks the failure contract; the log and the two lock files
+# (of updates and of the log) always may change.
 expect_failure() {
   local name=$1 mode=$2 pattern=$3
   shift 3
-  local allowed=("./Orbiclock.log" "$@")
+  local allowed=("./Orbiclock.log" "./.Orbiclock.lock" "./.Orbiclock.log.lock" "$@")
   checks=$((checks + 1))
   local before after rc
   before=$(snapshot)

@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 
 namespace orbiclock {
@@ -161,7 +163,7 @@ TEST_F(MainWindowTest, UnwritableSettingsFileStopsTheClose)
         dlg.FormClose();
         FAIL() << "no error";
     } catch (const OrbiclockError& e) {
-        EXPECT_EQ(std::string(e.what()), "Unable to write to " + (m_dir / "Orbiclock.ini").string());
+        EXPECT_EQ(std::string(e.what()), "Unable to write to " + (m_dir / "Orbiclock.ini").string() + ". " + std::strerror(EISDIR));
     }
 }
 
