@@ -1,9 +1,17 @@
 #!/usr/bin/env bash
 # End-to-end checks of the command-line modes on a fresh copy of the application folder.
-# Usage: cli_modes_test.sh <built application folder> <MakeUserLocations tool>
+# Usage: cli_modes_test.sh <built application folder> <MakeUserLocations tool> [with-settings|without-settings]
+# without-settings: a folder built without the toolkit (the sanitizer build), which has no settings
+# program; the checks of what only the settings program does are left out, and said so.
 set -uo pipefail
 built=$1
 make_locations=$2
+settings=${3:-with-settings}
+case $settings in
+  with-settings) [ -x "$built/orbiclock-settings" ] || { echo "FAIL: no settings program in $built"; exit 1; } ;;
+  without-settings) ;;
+  *) echo "usage: $0 <application folder> <MakeUserLocations> [with-settings|without-settings]"; exit 2 ;;
+esac
 work=$(mktemp -d /tmp/orbiclock-cli.XXXXXX)
 trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
 failures=0
@@ -90,26 +98,38 @@ grep -q 'Cannot perform this operation on a closed dataset' "$work/err" || fail 
 
 # 7. The command-line program loads no user interface toolkit; the settings program is what does.
 ldd "$work/app/Orbiclock" | grep -q 'libQt6' && fail "Orbiclock links the toolkit: $(ldd "$work/app/Orbiclock" | grep libQt6)"
-ldd "$work/app/orbiclock-settings" | grep -q 'libQt6Widgets' || fail "orbiclock-settings does not link Qt Widgets"
+if [ "$settings" = with-settings ]; then
+  ldd "$work/app/orbiclock-settings" | grep -q 'libQt6Widgets' || fail "orbiclock-settings does not link Qt Widgets"
+fi
 
 # 8. Where only the toolkit knows the screen (no display, no ORBICLOCK_SCREEN), the settings program runs
 #    the mode on its offscreen screen: the same files, the same report file, the same failure output.
-fresh_app
-env -u ORBICLOCK_SCREEN "$work/app/Orbiclock" -autoupdate 2>"$work/err" || fail "-autoupdate through the settings program exited $?: $(cat "$work/err")"
-[ -s "$work/app/Orbiclock.html" ] || fail "no page after -autoupdate through the settings program"
-[ "$(wc -l <"$work/app/riseset.txt")" -eq 1049 ] || fail "no sun table after -autoupdate through the settings program"
-grep -q '^MaxNumLocs=' "$work/app/Orbiclock.ini" || fail "settings program: settings not written next to Orbiclock"
-# The offscreen screen is 800 x 600: its background's overlays show whose screen size was used.
-[ -s "$work/app/opt/800_background_dots.gif" ] || fail "the settings program did not use the toolkit's screen"
-rm "$work/app/Orbiclock_TEMPLATE.html"
-env -u ORBICLOCK_SCREEN "$work/app/Orbiclock" -autoupdate 2>"$work/err"; rc=$?
-[ $rc -eq 1 ] || fail "settings program, missing template: exit code $rc, expected 1"
-grep -q 'Orbiclock: Cannot open file ".*Orbiclock_TEMPLATE.html"' "$work/err" || fail "settings program, missing template: stderr was: $(cat "$work/err")"
-grep -q 'Message: Cannot open file' "$work/app/Orbiclock.log" || fail "settings program: no report in Orbiclock.log"
+#    Without the settings program, step 9 shows what happens instead.
+if [ "$settings" = with-settings ]; then
+  fresh_app
+  env -u ORBICLOCK_SCREEN "$work/app/Orbiclock" -autoupdate 2>"$work/err" || fail "-autoupdate through the settings program exited $?: $(cat "$work/err")"
+  [ -s "$work/app/Orbiclock.html" ] || fail "no page after -autoupdate through the settings program"
+  [ "$(wc -l <"$work/app/riseset.txt")" -eq 1049 ] || fail "no sun table after -autoupdate through the settings program"
+  grep -q '^MaxNumLocs=' "$work/app/Orbiclock.ini" || fail "settings program: settings not written next to Orbiclock"
+  # The offscreen screen is 800 x 600: its background's overlays show whose screen size was used.
+  [ -s "$work/app/opt/800_background_dots.gif" ] || fail "the settings program did not use the toolkit's screen"
+  rm "$work/app/Orbiclock_TEMPLATE.html"
+  env -u ORBICLOCK_SCREEN "$work/app/Orbiclock" -autoupdate 2>"$work/err"; rc=$?
+  [ $rc -eq 1 ] || fail "settings program, missing template: exit code $rc, expected 1"
+  grep -q 'Orbiclock: Cannot open file ".*Orbiclock_TEMPLATE.html"' "$work/err" || fail "settings program, missing template: stderr was: $(cat "$work/err")"
+  grep -q 'Message: Cannot open file' "$work/app/Orbiclock.log" || fail "settings program: no report in Orbiclock.log"
+else
+  # Without it the hand-over fails cleanly: exit 1, the reason on stderr, nothing written.
+  fresh_app
+  env -u ORBICLOCK_SCREEN "$work/app/Orbiclock" -autoupdate 2>"$work/err"; rc=$?
+  [ $rc -eq 1 ] || fail "no screen size, no settings program: exit code $rc, expected 1"
+  grep -q "Orbiclock: Cannot start .*orbiclock-settings" "$work/err" || fail "no screen size, no settings program: stderr was: $(cat "$work/err")"
+  [ -e "$work/app/Orbiclock.html" ] && fail "no screen size, no settings program: a page was built"
+fi
 
 # 9. Without the settings program the window cannot open: a clear message and exit 1, nothing written.
 fresh_app
-rm "$work/app/orbiclock-settings"
+rm -f "$work/app/orbiclock-settings"
 "$work/app/Orbiclock" 2>"$work/err"; rc=$?
 [ $rc -eq 1 ] || fail "missing settings program: exit code $rc, expected 1"
 grep -q "Orbiclock: Cannot start .*orbiclock-settings" "$work/err" || fail "missing settings program: stderr was: $(cat "$work/err")"
@@ -119,4 +139,8 @@ if [ $failures -ne 0 ]; then
   echo "$failures check(s) failed"
   exit 1
 fi
-echo "all command-line checks passed"
+if [ "$settings" = with-settings ]; then
+  echo "all command-line checks passed"
+else
+  echo "all command-line checks passed (without a settings program: its own checks in 7 and 8 left out)"
+fi

@@ -1,8 +1,10 @@
 // The shipped city database checked against the system's time-zone database (through the C library)
 // for the current year, and a handful of well-known cities checked against known values.
+
+#include "support/ScopedTimeZone.h"
+
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -17,6 +19,8 @@
 #include <vector>
 
 namespace {
+
+using orbiclock::testsupport::ScopedTimeZone;
 
 const std::filesystem::path kDatabase = std::filesystem::path(ORBICLOCK_APP_DIR) / "data" / "Cities.db";
 
@@ -84,38 +88,6 @@ protected:
         }
         return out;
     }
-};
-
-/// Sets TZ for the life of the object and restores the previous value.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const std::string& zone)
-    {
-        if (const char* old = std::getenv("TZ")) {
-            m_hadOld = true;
-            m_old = old;
-        }
-        set(zone);
-    }
-    ~ScopedTimeZone()
-    {
-        if (m_hadOld)
-            ::setenv("TZ", m_old.c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
-    void set(const std::string& zone)
-    {
-        ::setenv("TZ", zone.c_str(), 1);
-        ::tzset();
-    }
-    ScopedTimeZone(const ScopedTimeZone&) = delete;
-    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
-
-private:
-    bool m_hadOld = false;
-    std::string m_old;
 };
 
 long offsetAt(std::time_t t)
@@ -312,10 +284,3 @@ TEST_F(CityDatabase, WellKnownCitiesCarryTheirOffsetsAndRules)
 }
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

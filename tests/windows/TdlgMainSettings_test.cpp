@@ -4,12 +4,12 @@
 #include "windows/TdlgMain.h"
 
 #include "support/TestLocationDatabase.h"
+#include "support/TempFolder.h"
 #include "astro/Clock.h"
 #include "astro/DateTime.h"
 #include "base/OrbiclockError.h"
 #include "base/IniFile.h"
 
-#include <QApplication>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -19,15 +19,6 @@ namespace {
 
 class MainWindowTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_dir = std::filesystem::temp_directory_path() /
-                ("orbiclock-main-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(m_dir);
-        std::filesystem::create_directories(m_dir);
-    }
-    void TearDown() override { std::filesystem::remove_all(m_dir); }
-
     MainWindowServices services(std::int32_t screenWidth)
     {
         MainWindowServices s;
@@ -46,7 +37,8 @@ protected:
     }
     std::int32_t storedSetting() { return IniFile(m_dir / "Orbiclock.ini").readInteger("Settings", "MaxNumLocs", -999); }
 
-    std::filesystem::path m_dir;
+    testsupport::TempFolder m_temp{"orbiclock-main"};
+    std::filesystem::path m_dir = m_temp.path();
     FixedClock m_clock{encodeDate(2024, 6, 1) + 0.5};
     int m_questions = 0;
     int m_answer = 2;
@@ -186,10 +178,3 @@ TEST(CountSpinnerModel, ClampsOnlyWhileTheBoundsDiffer)
 
 } // namespace
 } // namespace orbiclock
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -594,10 +594,3 @@ TEST_F(SettingsWindowTest, CommandLineModesDropTheGrid)
 
 } // namespace
 } // namespace orbiclock
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
