@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # End-to-end checks of the command-line modes on a fresh copy of the application folder.
-# Usage: cli_modes_test.sh <built application folder> <MakeUserLocations tool> [with-settings|without-settings]
-# without-settings: a folder built without the toolkit (the sanitizer build), which has no settings
-# program; the checks of what only the settings program does are left out, and said so.
+# Usage: cli_modes_test.sh <built application folder> <MakeUserLocations tool> [with-qt|without-qt]
+# without-qt: a folder built without the toolkit (the sanitizer build). It has neither the settings
+# program nor the desktop host: the checks of what only the settings program does are left out, and the
+# host is a stand-in that records being started (without a display the program only checks that the
+# host is there and never starts it).
 set -uo pipefail
 built=$1
 make_locations=$2
-settings=${3:-with-settings}
-case $settings in
-  with-settings) [ -x "$built/orbiclock-settings" ] || { echo "FAIL: no settings program in $built"; exit 1; } ;;
-  without-settings) ;;
-  *) echo "usage: $0 <application folder> <MakeUserLocations> [with-settings|without-settings]"; exit 2 ;;
+kind=${3:-with-qt}
+case $kind in
+  with-qt) [ -x "$built/orbiclock-settings" ] || { echo "FAIL: no settings program in $built"; exit 1; } ;;
+  without-qt) ;;
+  *) echo "usage: $0 <application folder> <MakeUserLocations> [with-qt|without-qt]"; exit 2 ;;
 esac
 work=$(mktemp -d /tmp/orbiclock-cli.XXXXXX)
 trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
@@ -24,6 +26,10 @@ fresh_app() {
   # Only what the build ships: drop what earlier runs of the built program wrote.
   rm -f "$work/app/Orbiclock.html" "$work/app/riseset.txt" "$work/app/Orbiclock.ini" "$work/app/Orbiclock.log" \
         "$work/app/opt/"*_background_dots.gif "$work/app/opt/"*_background_solid.gif
+  if [ "$kind" = without-qt ]; then
+    printf '#!/bin/sh\necho started >>"%s/host-started"\nexit 1\n' "$work" >"$work/app/orbiclock-desktop"
+    chmod 755 "$work/app/orbiclock-desktop"
+  fi
 }
 
 # No display: the program picks the offscreen platform itself; the desktop state goes to a fresh folder.
@@ -98,14 +104,14 @@ grep -q 'Cannot perform this operation on a closed dataset' "$work/err" || fail 
 
 # 7. The command-line program loads no user interface toolkit; the settings program is what does.
 ldd "$work/app/Orbiclock" | grep -q 'libQt6' && fail "Orbiclock links the toolkit: $(ldd "$work/app/Orbiclock" | grep libQt6)"
-if [ "$settings" = with-settings ]; then
+if [ "$kind" = with-qt ]; then
   ldd "$work/app/orbiclock-settings" | grep -q 'libQt6Widgets' || fail "orbiclock-settings does not link Qt Widgets"
 fi
 
 # 8. Where only the toolkit knows the screen (no display, no ORBICLOCK_SCREEN), the settings program runs
 #    the mode on its offscreen screen: the same files, the same report file, the same failure output.
 #    Without the settings program, step 9 shows what happens instead.
-if [ "$settings" = with-settings ]; then
+if [ "$kind" = with-qt ]; then
   fresh_app
   env -u ORBICLOCK_SCREEN "$work/app/Orbiclock" -autoupdate 2>"$work/err" || fail "-autoupdate through the settings program exited $?: $(cat "$work/err")"
   [ -s "$work/app/Orbiclock.html" ] || fail "no page after -autoupdate through the settings program"
@@ -135,12 +141,14 @@ rm -f "$work/app/orbiclock-settings"
 grep -q "Orbiclock: Cannot start .*orbiclock-settings" "$work/err" || fail "missing settings program: stderr was: $(cat "$work/err")"
 [ -e "$work/app/Orbiclock.ini" ] && fail "missing settings program: settings written"
 
+[ -e "$work/host-started" ] && fail "the desktop host stand-in was started, without a display"
+
 if [ $failures -ne 0 ]; then
   echo "$failures check(s) failed"
   exit 1
 fi
-if [ "$settings" = with-settings ]; then
+if [ "$kind" = with-qt ]; then
   echo "all command-line checks passed"
 else
-  echo "all command-line checks passed (without a settings program: its own checks in 7 and 8 left out)"
+  echo "all command-line checks passed (built without Qt: the settings program's own checks in 7 and 8 left out)"
 fi
