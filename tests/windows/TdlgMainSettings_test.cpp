@@ -13,12 +13,20 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 
 namespace orbiclock {
 namespace {
 
 class MainWindowTest : public ::testing::Test {
 protected:
+    // A fresh folder on each call: the table tests call it again for each of their cases.
+    void SetUp() override
+    {
+        m_temp = std::make_unique<testsupport::TempFolder>("orbiclock-main");
+        m_dir = m_temp->path();
+    }
+
     MainWindowServices services(std::int32_t screenWidth)
     {
         MainWindowServices s;
@@ -37,8 +45,8 @@ protected:
     }
     std::int32_t storedSetting() { return IniFile(m_dir / "Orbiclock.ini").readInteger("Settings", "MaxNumLocs", -999); }
 
-    testsupport::TempFolder m_temp{"orbiclock-main"};
-    std::filesystem::path m_dir = m_temp.path();
+    std::unique_ptr<testsupport::TempFolder> m_temp;
+    std::filesystem::path m_dir;
     FixedClock m_clock{encodeDate(2024, 6, 1) + 0.5};
     int m_questions = 0;
     int m_answer = 2;
