@@ -1,4 +1,5 @@
 #include "controller/CrashReporter.h"
+
 #include "support/TempFolder.h"
 #include "base/OrbiclockError.h"
 

@@ -4,7 +4,6 @@
 #include "windows/HelpRouter.h"
 
 #include "support/TempFolder.h"
-
 #include "windows/HelpWindow.h"
 
 #include <QDialog>

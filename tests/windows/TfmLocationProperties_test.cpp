@@ -590,10 +590,7 @@ protected:
         m_main->tblLocations().moveTo(4);
         m_before = m_main->tblLocations().current();
     }
-    void TearDown() override
-    {
-        m_main.reset();
-    }
+    void TearDown() override { m_main.reset(); }
     /// The row as stored in the database file, read by a store of its own.
     LocationRow storedRow(std::int32_t idx) const
     {
