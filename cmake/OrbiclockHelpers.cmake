@@ -61,7 +61,6 @@ function(orbiclock_add_test name)
   orbiclock_warnings(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;${ORBICLOCK_SANITIZER_ENVIRONMENT}"
-    LABELS "${ARG_LABELS}")
+  set(environment QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 ${ORBICLOCK_SANITIZER_ENVIRONMENT})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}" LABELS "${ARG_LABELS}")
 endfunction()
