@@ -103,9 +103,12 @@ grep -q 'Cannot perform this operation on a closed dataset' "$work/err" || fail 
 [ "$(wc -l <"$work/app/riseset.txt")" -eq 1049 ] || fail "missing data: the sun table is written before the location step"
 
 # 7. The command-line program loads no user interface toolkit; the settings program is what does.
-ldd "$work/app/Orbiclock" | grep -q 'libQt6' && fail "Orbiclock links the toolkit: $(ldd "$work/app/Orbiclock" | grep libQt6)"
+# (ldd's list goes to a file first: with pipefail, grep -q leaving early would fail the pipe by SIGPIPE.)
+ldd "$work/app/Orbiclock" >"$work/ldd" || fail "ldd Orbiclock failed"
+grep -q 'libQt6' "$work/ldd" && fail "Orbiclock links the toolkit: $(grep libQt6 "$work/ldd")"
 if [ "$kind" = with-qt ]; then
-  ldd "$work/app/orbiclock-settings" | grep -q 'libQt6Widgets' || fail "orbiclock-settings does not link Qt Widgets"
+  ldd "$work/app/orbiclock-settings" >"$work/ldd" || fail "ldd orbiclock-settings failed"
+  grep -q 'libQt6Widgets' "$work/ldd" || fail "orbiclock-settings does not link Qt Widgets"
 fi
 
 # 8. Where only the toolkit knows the screen (no display, no ORBICLOCK_SCREEN), the settings program runs
