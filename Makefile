@@ -18,7 +18,9 @@ run: build
 	$(BUILD)/Orbiclock/Orbiclock -autoupdate
 	@echo "Generated page: $(abspath $(BUILD))/Orbiclock/Orbiclock.html"
 
-# Every test: the normal build, then the Qt-free core again under AddressSanitizer and UBSan.
+# Every test: the normal build, then again under AddressSanitizer and UBSan everything that needs no Qt
+# (the libraries, the command-line program Orbiclock with its application folder, and their tests,
+# the end-to-end scripts included). A sanitizer finding or a leak fails the test that ran into it.
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
 	@$(MAKE) --no-print-directory test-asan

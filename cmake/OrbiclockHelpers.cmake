@@ -31,13 +31,27 @@ function(orbiclock_add_program target)
 endfunction()
 
 # One GoogleTest executable registered with CTest.
-#   orbiclock_add_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [LABELS l1 l2])
+#   orbiclock_add_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [LABELS l1 l2] [QT_MAIN])
+# QT_MAIN: the test runs inside a QApplication on the offscreen platform (tests/support/QtTestMain.cpp)
+# instead of GoogleTest's plain main().
 # Tests run with the test's data folder as ORBICLOCK_TEST_DATA and the built application folder as
 # ORBICLOCK_APP_DIR, so no test depends on the working directory.
 function(orbiclock_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  cmake_parse_arguments(ARG "QT_MAIN" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(ARG_QT_MAIN)
+    if(NOT TARGET orbiclock_qt_test_main)
+      # Built once, linked by every such test: the linker takes main() from it as from gtest_main.
+      add_library(orbiclock_qt_test_main STATIC "${PROJECT_SOURCE_DIR}/tests/support/QtTestMain.cpp")
+      target_link_libraries(orbiclock_qt_test_main PUBLIC Qt6::Widgets GTest::gtest)
+      set_target_properties(orbiclock_qt_test_main PROPERTIES AUTOMOC OFF)
+      orbiclock_warnings(orbiclock_qt_test_main)
+    endif()
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} orbiclock_qt_test_main GTest::gtest GTest::gmock)
+  else()
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  endif()
   # Test support shared with the benchmarks: #include "support/…".
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
   target_compile_definitions(${name} PRIVATE
@@ -47,7 +61,6 @@ function(orbiclock_add_test name)
   orbiclock_warnings(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8"
-    LABELS "${ARG_LABELS}")
+  set(environment QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 ${ORBICLOCK_SANITIZER_ENVIRONMENT})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}" LABELS "${ARG_LABELS}")
 endfunction()

@@ -1,5 +1,7 @@
 #include "astro/SummerTime.h"
 
+#include "support/ScopedTimeZone.h"
+
 #include "astro/DateTime.h"
 #include "base/OrbiclockError.h"
 
@@ -13,6 +15,8 @@
 
 namespace orbiclock {
 namespace {
+
+using testsupport::ScopedTimeZone;
 
 std::string dateText(std::int32_t day)
 {
@@ -245,31 +249,6 @@ INSTANTIATE_TEST_SUITE_P(Table, IsSummerTimeTest, testing::ValuesIn(kSummerTimeC
                          [](const auto& row) { return std::string(row.param.name); });
 
 // ---- Against the system's time-zone database -------------------------------------------------------
-
-/// Sets TZ for the process and restores the previous setting on destruction.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone)
-    {
-        if (const char* old = std::getenv("TZ"))
-            m_previous = old;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ScopedTimeZone(const ScopedTimeZone&) = delete;
-    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
-    ~ScopedTimeZone()
-    {
-        if (m_previous)
-            setenv("TZ", m_previous->c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    std::optional<std::string> m_previous;
-};
 
 /// Whether the zone database keeps daylight-saving time at local noon of the given day.
 bool databaseSaysSummerTime(int year, int month, int day)

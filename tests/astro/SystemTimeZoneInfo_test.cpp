@@ -4,6 +4,7 @@
 #include "astro/SystemTimeZoneInfo.h"
 
 #include "support/TestTzif.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -115,14 +116,7 @@ TEST(SystemTimeZoneInfo, RecordOfPosixRules)
 
 class SystemZoneTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_dir = std::filesystem::temp_directory_path() /
-                ("orbiclock-tz-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(m_dir);
-        std::filesystem::create_directories(m_dir / "zoneinfo");
-    }
-    void TearDown() override { std::filesystem::remove_all(m_dir); }
+    void SetUp() override { std::filesystem::create_directories(m_dir / "zoneinfo"); }
 
     /// TZ set, zone names looked up in an empty folder, so rule strings are read as rules.
     TimeZoneEnvironment withTz(std::string tz, std::filesystem::path zoneInfo = {}) const
@@ -146,7 +140,8 @@ protected:
         std::ofstream(file, std::ios::binary) << bytes;
     }
 
-    std::filesystem::path m_dir;
+    testsupport::TempFolder m_temp{"orbiclock-tz"};
+    std::filesystem::path m_dir = m_temp.path();
 };
 
 TEST_F(SystemZoneTest, RuleStringsInTzGiveTheSameRecordAsParsingThem)

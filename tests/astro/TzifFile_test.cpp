@@ -4,6 +4,7 @@
 #include "astro/TzifFile.h"
 
 #include "support/TestTzif.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -131,9 +132,8 @@ TEST(TzifFile, RejectsDamagedHeadersAndIndices)
 
 TEST(TzifFile, ReadsOnlyRegularFilesOfReasonableSize)
 {
-    const auto dir = std::filesystem::temp_directory_path() / "orbiclock-tzif-test";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    const testsupport::TempFolder temp("orbiclock-tzif");
+    const std::filesystem::path& dir = temp.path();
     EXPECT_THROW(readTzifFile(dir / "missing"), FileError);
     EXPECT_THROW(readTzifFile(dir), FileError);
     {
@@ -146,7 +146,6 @@ TEST(TzifFile, ReadsOnlyRegularFilesOfReasonableSize)
     } catch (const TzifFormatError& e) {
         EXPECT_NE(std::string(e.what()).find("too large"), std::string::npos) << e.what();
     }
-    std::filesystem::remove_all(dir);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "base/IniFile.h"
 
+#include "support/TempFolder.h"
+
 #include "base/OrbiclockError.h"
 
 #include <gtest/gtest.h>
@@ -21,16 +23,9 @@ std::string slurp(const std::filesystem::path& p)
 
 class IniFileTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_dir = std::filesystem::temp_directory_path() /
-                ("orbiclock-ini-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(m_dir);
-        std::filesystem::create_directories(m_dir);
-    }
-    void TearDown() override { std::filesystem::remove_all(m_dir); }
     void write(const std::string& text) { std::ofstream(m_dir / "x.ini", std::ios::binary) << text; }
-    std::filesystem::path m_dir;
+    testsupport::TempFolder m_temp{"orbiclock-ini"};
+    std::filesystem::path m_dir = m_temp.path();
 };
 
 TEST(ParseIniInteger, AcceptsDecimalSignedAndTwoHexForms)

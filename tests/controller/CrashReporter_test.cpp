@@ -1,4 +1,6 @@
 #include "controller/CrashReporter.h"
+
+#include "support/TempFolder.h"
 #include "base/OrbiclockError.h"
 
 #include <gtest/gtest.h>
@@ -30,16 +32,8 @@ std::size_t countReports(const std::string& text)
 
 class CrashReporterTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_dir = std::filesystem::temp_directory_path() /
-                ("orbiclock-crash-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(m_dir);
-        std::filesystem::create_directories(m_dir);
-    }
-    void TearDown() override { std::filesystem::remove_all(m_dir); }
-    std::filesystem::path m_dir;
+    testsupport::TempFolder m_temp{"orbiclock-crash"};
+    std::filesystem::path m_dir = m_temp.path();
 };
 
 TEST_F(CrashReporterTest, ReportNamesModeVersionTypeAndMessage)

@@ -3,6 +3,7 @@
 #include "base/AppPaths.h"
 
 #include "support/DecodedGif.h"
+#include "support/TempFolder.h"
 #include "base/OrbiclockError.h"
 #include "overlays/TransparentGif.h"
 
@@ -505,25 +506,10 @@ TEST(DaylightCurve, ALastRowAboveTheFirstPaintsNothing)
 // ---------------------------------------------------------------------------------------------------
 // Building the files
 
-class TempAppFolder {
+/// An application folder of its own with its empty opt/ folder.
+class TempAppFolder : public testsupport::TempFolder {
 public:
-    TempAppFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "orbiclock-overlays-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed");
-        m_path = pattern;
-        std::filesystem::create_directory(m_path / "opt");
-    }
-    ~TempAppFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    const std::filesystem::path& path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
+    TempAppFolder() : TempFolder("orbiclock-overlays") { std::filesystem::create_directory(path() / "opt"); }
 };
 
 /// One sun-table line as the writer formats it: "0000" then four fields of two spaces and "0.0000000",

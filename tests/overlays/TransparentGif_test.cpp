@@ -1,6 +1,7 @@
 #include "overlays/TransparentGif.h"
 
 #include "support/DecodedGif.h"
+#include "support/TempFolder.h"
 #include "base/OrbiclockError.h"
 
 #include <gtest/gtest.h>
@@ -13,33 +14,14 @@
 namespace orbiclock {
 namespace {
 
+using testsupport::TempFolder;
+
 using testing::decodeGif;
 using testing::DecodedGif;
 
 constexpr Pixel32 kGreen = makePixel(0, 255, 0);
 constexpr Pixel32 kRed = makePixel(200, 10, 20, 255);
 constexpr Pixel32 kBlue = makePixel(5, 6, 250, 0);
-
-/// A fresh, empty folder for one test, removed afterwards.
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "orbiclock-gif-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed");
-        m_path = pattern;
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    const std::filesystem::path& path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};
 
 std::vector<std::filesystem::path> folderEntries(const std::filesystem::path& folder)
 {

@@ -1,5 +1,7 @@
 #include "places/LocationRecord.h"
 
+#include "support/PlaceRows.h"
+
 #include "base/OrbiclockError.h"
 
 #include <gtest/gtest.h>
@@ -11,29 +13,15 @@ namespace {
 
 LocationRow sampleRow()
 {
-    LocationRow row;
-    row.IDX = 3;
-    row.id_City = 101;
-    row.id_Timezone = 202;
-    row.id_Country = 303;
-    row.name_City = "St. John's";
-    row.name_Country = "Canada";
-    row.name_Timezone = "Newfoundland";
-    row.GMT = -3.5;
-    row.UsesSummerTime = true;
-    row.N_summer = 2;
-    row.J_summer = 6;
-    row.M_summer = 2;
-    row.H_summer = 2;
-    row.N_winter = 1;
-    row.J_winter = 5;
-    row.M_winter = 10;
-    row.H_winter = 3;
-    row.Latitude = 47.56;
-    row.Longitude = -52.71;
-    row.PosX = 560;
-    row.PosY = 420;
-    return row;
+    return testsupport::PlaceRow()
+        .idx(3)
+        .ids(101, 202, 303)
+        .city("St. John's", "Canada")
+        .zoneName("Newfoundland")
+        .gmt(-3.5)
+        .summerTime({2, 6, 2, 2, 1, 5, 10, 3})
+        .at(47.56, -52.71)
+        .mapPosition(560, 420);
 }
 
 TEST(LocationRecFromRow, CopiesTheFieldsAndSplitsTheOffset)

@@ -1,9 +1,11 @@
 #include "places/LocationStore.h"
 
+#include "support/PlaceRows.h"
+#include "support/TempFolder.h"
 #include "support/TestLocationDatabase.h"
+#include "support/TestSqlite.h"
 #include "base/OrbiclockError.h"
 
-#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -17,17 +19,10 @@ class LocationStoreTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_dir = std::filesystem::temp_directory_path() /
-                ("orbiclock-store-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(m_dir);
         testing::createLocationDatabase(m_dir / "data", 20);
         m_store.setFile(m_dir / "data" / "UserLocations.db");
     }
-    void TearDown() override
-    {
-        m_store.close();
-        std::filesystem::remove_all(m_dir);
-    }
+    void TearDown() override { m_store.close(); }
     std::vector<std::int32_t> visibleIdx()
     {
         std::vector<std::int32_t> idx;
@@ -35,7 +30,8 @@ protected:
             idx.push_back(m_store.current().IDX);
         return idx;
     }
-    std::filesystem::path m_dir;
+    testsupport::TempFolder m_temp{"orbiclock-store"};
+    std::filesystem::path m_dir = m_temp.path();
     LocationStore m_store;
 };
 
@@ -87,28 +83,17 @@ TEST_F(LocationStoreTest, OverwriteStoresEveryFieldKeepsIdxAndCutsLongNames)
 {
     m_store.open();
     m_store.moveTo(3);
-    LocationRow row = m_store.current();
-    row.IDX = 999; // never changes
-    row.name_City = std::string(80, 'n');
-    row.name_City.replace(0, 2, "\xC3\xA9\xC3\xA9"); // two two-byte characters: the cut counts characters
-    row.name_Country = "Country";
-    row.GMT = -3.5;
-    row.UsesSummerTime = true;
-    row.N_summer = 5;
-    row.J_summer = 6;
-    row.M_summer = 2;
-    row.N_winter = 0;
-    row.J_winter = 6;
-    row.M_winter = 9;
-    row.H_summer = 3;
-    row.H_winter = 2;
-    row.Latitude = -12.25;
-    row.Longitude = 77.125;
-    row.PosX = 1234;
-    row.PosY = 567;
-    row.id_City = 11;
-    row.id_Country = 22;
-    row.id_Timezone = 33;
+    std::string longName(80, 'n');
+    longName.replace(0, 2, "\xC3\xA9\xC3\xA9"); // two two-byte characters: the cut counts characters
+    const LocationRow row = testsupport::PlaceRow()
+                                .idx(999) // never changes
+                                .ids(11, 33, 22)
+                                .city(longName, "Country")
+                                .zoneName(m_store.current().name_Timezone)
+                                .gmt(-3.5)
+                                .summerTime({5, 6, 2, 3, 0, 6, 9, 2})
+                                .at(-12.25, 77.125)
+                                .mapPosition(1234, 567);
     m_store.overwriteCurrent(row);
 
     LocationStore reread;
@@ -133,14 +118,8 @@ TEST_F(LocationStoreTest, FailedWriteLeavesTheRowAsItWas)
         LocationStore other;
         other.setFile(m_dir / "data" / "UserLocations.db");
         other.open();
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("tamper"));
-        db.setDatabaseName(QString::fromStdString((m_dir / "data" / "UserLocations.db").string()));
-        ASSERT_TRUE(db.open());
-        QSqlQuery q(db);
-        ASSERT_TRUE(q.exec(QStringLiteral("DELETE FROM UserLocations WHERE IDX = 2")));
-        db.close();
+        ASSERT_NO_THROW(testing::execSql(m_dir / "data" / "UserLocations.db", "DELETE FROM UserLocations WHERE IDX = 2"));
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("tamper"));
     LocationRow changed = before;
     changed.name_City = "Changed";
     EXPECT_THROW(m_store.overwriteCurrent(changed), OrbiclockError);
@@ -215,13 +194,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "a folder, not a database file"},
         Unopenable{"NoTable",
                    [](const std::filesystem::path& d) {
-                       QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("drop"));
-                       db.setDatabaseName(QString::fromStdString((d / "UserLocations.db").string()));
-                       ASSERT_TRUE(db.open());
-                       QSqlQuery(db).exec(QStringLiteral("DROP TABLE UserLocations"));
-                       db.close();
-                       db = QSqlDatabase();
-                       QSqlDatabase::removeDatabase(QStringLiteral("drop"));
+                       testsupport::SqliteConnection(d / "UserLocations.db", testsupport::SqliteConnection::Mode::ReadWrite)
+                           .exec("DROP TABLE UserLocations");
                    },
                    "no such table: UserLocations"}),
     [](const ::testing::TestParamInfo<Unopenable>& row) { return std::string(row.param.name); });
@@ -231,11 +205,8 @@ TEST_F(LocationStoreTest, ATableLockedByAnotherProgramSaysSo)
     // Another connection holds the write lock for longer than the store waits.
     const std::filesystem::path file = m_dir / "data" / "UserLocations.db";
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
-        db.setDatabaseName(QString::fromStdString(file.string()));
-        ASSERT_TRUE(db.open());
-        QSqlQuery lock(db);
-        ASSERT_TRUE(lock.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        testsupport::SqliteConnection holder(file, testsupport::SqliteConnection::Mode::ReadWrite);
+        holder.exec("BEGIN EXCLUSIVE");
         try {
             m_store.open();
             ADD_FAILURE() << "no error";
@@ -243,10 +214,8 @@ TEST_F(LocationStoreTest, ATableLockedByAnotherProgramSaysSo)
             EXPECT_EQ(std::string(e.what()),
                       "The location table cannot be read: " + file.string() + ": locked by another program");
         }
-        ASSERT_TRUE(lock.exec(QStringLiteral("ROLLBACK")));
-        db.close();
+        holder.exec("ROLLBACK");
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("holder"));
     m_store.open();
     EXPECT_EQ(m_store.recordCount(), 20) << "readable again once the lock is gone";
     m_store.close();
@@ -299,16 +268,8 @@ class StoredFields : public LocationStoreTest, public ::testing::WithParamInterf
 TEST_P(StoredFields, IntegerFieldsTakeInt32ValuesAndRaiseOnOthers)
 {
     const StoredField& f = GetParam();
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("tamper"));
-        db.setDatabaseName(QString::fromStdString((m_dir / "data" / "UserLocations.db").string()));
-        ASSERT_TRUE(db.open());
-        QSqlQuery q(db);
-        ASSERT_TRUE(q.exec(QStringLiteral("UPDATE UserLocations SET %1 = %2 WHERE IDX = 7")
-                               .arg(QLatin1String(f.column), QLatin1String(f.literal))));
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("tamper"));
+    ASSERT_NO_THROW(testing::execSql(m_dir / "data" / "UserLocations.db", "UPDATE UserLocations SET "
+                                         + std::string(f.column) + " = " + f.literal + " WHERE IDX = 7"));
 
     if (f.raises) {
         try {
@@ -350,10 +311,3 @@ INSTANTIATE_TEST_SUITE_P(
 
 } // namespace
 } // namespace orbiclock
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

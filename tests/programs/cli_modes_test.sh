@@ -1,9 +1,19 @@
 #!/usr/bin/env bash
 # End-to-end checks of the command-line modes on a fresh copy of the application folder.
-# Usage: cli_modes_test.sh <built application folder> <MakeUserLocations tool>
+# Usage: cli_modes_test.sh <built application folder> <MakeUserLocations tool> [with-qt|without-qt]
+# without-qt: a folder built without the toolkit (the sanitizer build). It has neither the settings
+# program nor the desktop host: the checks of what only the settings program does are left out, and the
+# host is a stand-in that records being started (without a display the program only checks that the
+# host is there and never starts it).
 set -uo pipefail
 built=$1
 make_locations=$2
+kind=${3:-with-qt}
+case $kind in
+  with-qt) [ -x "$built/orbiclock-settings" ] || { echo "FAIL: no settings program in $built"; exit 1; } ;;
+  without-qt) ;;
+  *) echo "usage: $0 <application folder> <MakeUserLocations> [with-qt|without-qt]"; exit 2 ;;
+esac
 work=$(mktemp -d /tmp/orbiclock-cli.XXXXXX)
 trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
 failures=0
@@ -16,6 +26,10 @@ fresh_app() {
   # Only what the build ships: drop what earlier runs of the built program wrote.
   rm -f "$work/app/Orbiclock.html" "$work/app/riseset.txt" "$work/app/Orbiclock.ini" "$work/app/Orbiclock.log" \
         "$work/app/opt/"*_background_dots.gif "$work/app/opt/"*_background_solid.gif
+  if [ "$kind" = without-qt ]; then
+    printf '#!/bin/sh\necho started >>"%s/host-started"\nexit 1\n' "$work" >"$work/app/orbiclock-desktop"
+    chmod 755 "$work/app/orbiclock-desktop"
+  fi
 }
 
 # No display (the size comes from ORBICLOCK_SCREEN); the desktop state goes to a fresh folder.
@@ -89,8 +103,13 @@ grep -q 'Cannot perform this operation on a closed dataset' "$work/err" || fail 
 [ "$(wc -l <"$work/app/riseset.txt")" -eq 1049 ] || fail "missing data: the sun table is written before the location step"
 
 # 7. The command-line program loads no user interface toolkit; the settings program is what does.
-ldd "$work/app/Orbiclock" | grep -q 'libQt6' && fail "Orbiclock links the toolkit: $(ldd "$work/app/Orbiclock" | grep libQt6)"
-ldd "$work/app/orbiclock-settings" | grep -q 'libQt6Widgets' || fail "orbiclock-settings does not link Qt Widgets"
+# (ldd's list goes to a file first: with pipefail, grep -q leaving early would fail the pipe by SIGPIPE.)
+ldd "$work/app/Orbiclock" >"$work/ldd" || fail "ldd Orbiclock failed"
+grep -q 'libQt6' "$work/ldd" && fail "Orbiclock links the toolkit: $(grep libQt6 "$work/ldd")"
+if [ "$kind" = with-qt ]; then
+  ldd "$work/app/orbiclock-settings" >"$work/ldd" || fail "ldd orbiclock-settings failed"
+  grep -q 'libQt6Widgets' "$work/ldd" || fail "orbiclock-settings does not link Qt Widgets"
+fi
 
 # 8. No display and no ORBICLOCK_SCREEN: one line says so and the page is built for 1920 x 1080 (the
 #    background centred: 160 px from the left, 60 px above the top), with no toolkit message at all.
@@ -126,23 +145,31 @@ for value in junk 0x0 1920x x1080 -5x10 99999x1 32768x100 " 1920x1080" "1920x108
 done
 
 # 8c. The settings program only opens windows: a mode argument is refused before anything runs.
-fresh_app
-"$work/app/orbiclock-settings" -autoupdate 2>"$work/err"; rc=$?
-[ $rc -eq 1 ] || fail "orbiclock-settings -autoupdate: exit code $rc, expected 1"
-grep -q 'run: Orbiclock -autoupdate' "$work/err" || fail "orbiclock-settings -autoupdate: stderr was: $(cat "$work/err")"
-[ -e "$work/app/Orbiclock.html" ] && fail "orbiclock-settings -autoupdate built a page"
-[ -e "$work/app/riseset.txt" ] && fail "orbiclock-settings -autoupdate wrote a sun table"
+if [ "$kind" = with-qt ]; then
+  fresh_app
+  "$work/app/orbiclock-settings" -autoupdate 2>"$work/err"; rc=$?
+  [ $rc -eq 1 ] || fail "orbiclock-settings -autoupdate: exit code $rc, expected 1"
+  grep -q 'run: Orbiclock -autoupdate' "$work/err" || fail "orbiclock-settings -autoupdate: stderr was: $(cat "$work/err")"
+  [ -e "$work/app/Orbiclock.html" ] && fail "orbiclock-settings -autoupdate built a page"
+  [ -e "$work/app/riseset.txt" ] && fail "orbiclock-settings -autoupdate wrote a sun table"
+fi
 
 # 9. Without the settings program the window cannot open: a clear message and exit 1, nothing written.
 fresh_app
-rm "$work/app/orbiclock-settings"
+rm -f "$work/app/orbiclock-settings"
 "$work/app/Orbiclock" 2>"$work/err"; rc=$?
 [ $rc -eq 1 ] || fail "missing settings program: exit code $rc, expected 1"
 grep -q "Orbiclock: Cannot start .*orbiclock-settings" "$work/err" || fail "missing settings program: stderr was: $(cat "$work/err")"
 [ -e "$work/app/Orbiclock.ini" ] && fail "missing settings program: settings written"
 
+[ -e "$work/host-started" ] && fail "the desktop host stand-in was started, without a display"
+
 if [ $failures -ne 0 ]; then
   echo "$failures check(s) failed"
   exit 1
 fi
-echo "all command-line checks passed"
+if [ "$kind" = with-qt ]; then
+  echo "all command-line checks passed"
+else
+  echo "all command-line checks passed (built without Qt: the settings program's own checks in 7 and 8 left out)"
+fi

@@ -1,9 +1,16 @@
 #!/usr/bin/env bash
 # "-firstrun" end to end on a fresh copy of the application folder: the system's zone goes into the
 # current location, the wallpaper is reset and the page rebuilt; a failure skips what follows.
-# Usage: firstrun_test.sh <built application folder>
+# Usage: firstrun_test.sh <built application folder> [with-qt|without-qt]
+# without-qt: a folder built without the toolkit (the sanitizer build), which has no desktop host; a
+# stand-in records being started (without a display the program only checks that the host is there).
 set -uo pipefail
 built=$1
+kind=${2:-with-qt}
+case $kind in
+  with-qt | without-qt) ;;
+  *) echo "usage: $0 <application folder> [with-qt|without-qt]"; exit 2 ;;
+esac
 work=$(mktemp -d /tmp/orbiclock-firstrun.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -17,6 +24,10 @@ fresh_app() {
   cp -r "$built/." "$work/app/"
   rm -f "$work/app/Orbiclock.html" "$work/app/riseset.txt" "$work/app/Orbiclock.ini" "$work/app/Orbiclock.log" \
     "$work/app/opt/"*_background_dots.gif "$work/app/opt/"*_background_solid.gif
+  if [ "$kind" = without-qt ]; then
+    printf '#!/bin/sh\necho started >>"%s/host-started"\nexit 1\n' "$work" >"$work/app/orbiclock-desktop"
+    chmod 755 "$work/app/orbiclock-desktop"
+  fi
 }
 zone_fields() {
   sqlite3 -separator '|' "$db" "SELECT id_City, id_Timezone, id_Country, name_City, name_Country, name_Timezone,
@@ -73,6 +84,8 @@ grep -q 'Cannot perform this operation on a closed dataset' "$work/err" || fail 
 [ -e "$work/app/riseset.txt" ] && fail "missing data: the update ran after the failed import"
 grep -rqs "Wallpaper=" "$work/config" && fail "missing data: the wallpaper was reset after the failed import"
 [ -e "$work/app/Orbiclock.ini" ] && fail "missing data: a failed mode must not rewrite the settings"
+
+[ -e "$work/host-started" ] && fail "the desktop host stand-in was started, without a display"
 
 if [ $failures -ne 0 ]; then
   echo "$failures check(s) failed"

@@ -1,6 +1,7 @@
 #include "suntable/SunTableFile.h"
 
 #include "support/ScopedNumericLocale.h"
+#include "support/TempFolder.h"
 #include "astro/Clock.h"
 #include "astro/DateTime.h"
 #include "astro/Gregorian.h"
@@ -12,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
@@ -34,16 +34,6 @@ const char* const kCommaLocaleMissing = "de_DE.UTF-8 is not installed: run scrip
 /// A fresh folder for one test, removed with everything in it afterwards.
 class SunTableFileTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-        m_dir = fs::temp_directory_path() /
-                ("orbiclock-" + std::string(info->name()) + "-" + std::to_string(::getpid()));
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
     fs::path path(const std::string& name) const { return m_dir / name; }
 
     static std::string readBytes(const fs::path& file)
@@ -96,7 +86,8 @@ protected:
         return names;
     }
 
-    fs::path m_dir;
+    testsupport::TempFolder m_temp{"orbiclock-suntable"};
+    fs::path m_dir = m_temp.path();
 };
 
 /// The four values of a written line at full precision, parsed in the current locale.

@@ -4,7 +4,9 @@
 
 #include "astro/DateTime.h"
 #include "places/LocationRow.h"
+#include "support/PlaceRows.h"
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -43,28 +45,22 @@ inline constexpr StoredRules kNorthAmericanRules{2, 6, 2, 1, 6, 10}; // 2nd Sund
 inline LocationRow placeRow(int idx, std::string name, double gmtHours, double latitudeDeg = 0.0,
                             double longitudeDeg = 0.0, int posX = 0, int posY = 0)
 {
-    LocationRow row;
-    row.IDX = idx;
-    row.name_City = std::move(name);
-    row.name_Country = "Country";
-    row.GMT = gmtHours;
-    row.Latitude = latitudeDeg;
-    row.Longitude = longitudeDeg;
-    row.PosX = posX;
-    row.PosY = posY;
-    return row;
+    return testsupport::PlaceRow()
+        .idx(idx)
+        .city(std::move(name), "Country")
+        .gmt(gmtHours)
+        .at(latitudeDeg, longitudeDeg)
+        .mapPosition(posX, posY);
 }
 
+/// `row` with summer time on and these rules; the hours of the changes stay as they were.
 inline LocationRow withSummerTime(LocationRow row, StoredRules rules)
 {
-    row.UsesSummerTime = true;
-    row.N_summer = rules.nSummer;
-    row.J_summer = rules.jSummer;
-    row.M_summer = rules.mSummer;
-    row.N_winter = rules.nWinter;
-    row.J_winter = rules.jWinter;
-    row.M_winter = rules.mWinter;
-    return row;
+    const std::int32_t hSummer = row.H_summer;
+    const std::int32_t hWinter = row.H_winter;
+    return testsupport::PlaceRow(std::move(row))
+        .summerTime({rules.nSummer, rules.jSummer, rules.mSummer, hSummer, rules.nWinter, rules.jWinter, rules.mWinter,
+                     hWinter});
 }
 
 inline DateTime localTime(int year, int month, int day, int hour = 0, int minute = 0)

@@ -1,19 +1,22 @@
 #pragma once
 
-// Builds small UserLocations databases for tests from the shipped schema.
+// Builds small UserLocations databases for tests from the shipped schema, and changes them behind the
+// program's back, on the SQLite C API (as the place store itself), so that these tests need no toolkit.
 
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QString>
+#include "support/TestSqlite.h"
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 
 namespace orbiclock::testing {
+
+/// Runs `sql` (one or more statements) on the existing database `file`, as another program would.
+inline void execSql(const std::filesystem::path& file, const std::string& sql)
+{
+    testsupport::SqliteConnection(file, testsupport::SqliteConnection::Mode::ReadWrite).exec(sql);
+}
 
 /// Creates `dataDir`/UserLocations.db with `rows` places, IDX 0 … rows − 1, named "Place <IDX>",
 /// with longitudes spread from east to west so that longitude order differs from IDX order.
@@ -25,33 +28,24 @@ inline void createLocationDatabase(const std::filesystem::path& dataDir, int row
     std::ifstream schemaFile(std::string(ORBICLOCK_SOURCE_DIR) + "/data/UserLocations.schema.sql");
     std::stringstream schema;
     schema << schemaFile.rdbuf();
-    const QString name = QStringLiteral("test-build-%1").arg(QString::fromStdString(file.string()));
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(QString::fromStdString(file.string()));
-        if (!db.open())
-            throw std::runtime_error(db.lastError().text().toStdString());
-        QSqlQuery q(db);
-        if (!q.exec(QString::fromStdString(schema.str())))
-            throw std::runtime_error(q.lastError().text().toStdString());
-        db.transaction();
-        for (int i = 0; i < rows; ++i) {
-            q.prepare(QStringLiteral("INSERT INTO UserLocations (IDX, name_City, name_Country, GMT, Latitude, "
-                                     "Longitude, PosX, PosY) VALUES (?, ?, 'Land', ?, ?, ?, ?, ?)"));
-            q.addBindValue(i);
-            q.addBindValue(QStringLiteral("Place %1").arg(i));
-            q.addBindValue(static_cast<double>(i % 12));
-            q.addBindValue(10.0 + i);
-            q.addBindValue(170.0 - 7.0 * i);
-            q.addBindValue(100 + i);
-            q.addBindValue(200 + i);
-            if (!q.exec())
-                throw std::runtime_error(q.lastError().text().toStdString());
-        }
-        db.commit();
-        db.close();
+
+    testsupport::SqliteConnection db(file, testsupport::SqliteConnection::Mode::Create);
+    db.exec(schema.str());
+    db.exec("BEGIN");
+    testsupport::SqliteStatement insert = db.prepare(
+        "INSERT INTO UserLocations (IDX, name_City, name_Country, GMT, Latitude, Longitude, PosX, PosY) "
+        "VALUES (?, ?, 'Land', ?, ?, ?, ?, ?)");
+    for (int i = 0; i < rows; ++i) {
+        insert.bind(1, i)
+            .bind(2, "Place " + std::to_string(i))
+            .bind(3, static_cast<double>(i % 12))
+            .bind(4, 10.0 + i)
+            .bind(5, 170.0 - 7.0 * i)
+            .bind(6, 100 + i)
+            .bind(7, 200 + i)
+            .run();
     }
-    QSqlDatabase::removeDatabase(name);
+    db.exec("COMMIT");
 }
 
 } // namespace orbiclock::testing

@@ -1,22 +1,26 @@
 // The shipped city database checked against the system's time-zone database (through the C library)
 // for the current year, and a handful of well-known cities checked against known values.
+
+#include "support/ScopedTimeZone.h"
+#include "support/TestSqlite.h"
+
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QVariant>
-
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
+
+using orbiclock::testsupport::ScopedTimeZone;
+using orbiclock::testsupport::SqliteConnection;
+using orbiclock::testsupport::SqliteStatement;
 
 const std::filesystem::path kDatabase = std::filesystem::path(ORBICLOCK_APP_DIR) / "data" / "Cities.db";
 
@@ -44,79 +48,40 @@ protected:
     static void SetUpTestSuite()
     {
         ASSERT_TRUE(std::filesystem::is_regular_file(kDatabase)) << kDatabase << " has not been built";
-        auto db = QSqlDatabase::addDatabase("QSQLITE", "citydb-test");
-        db.setDatabaseName(QString::fromStdString(kDatabase.string()));
-        db.setConnectOptions("QSQLITE_OPEN_READONLY");
-        ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+        s_db = std::make_unique<SqliteConnection>(kDatabase, SqliteConnection::Mode::ReadOnly);
     }
-    static void TearDownTestSuite()
-    {
-        QSqlDatabase::database("citydb-test").close();
-        QSqlDatabase::removeDatabase("citydb-test");
-    }
+    static void TearDownTestSuite() { s_db.reset(); }
 
-    static QSqlQuery run(const QString& sql)
+    static SqliteStatement run(const std::string& sql) { return s_db->prepare(sql); }
+    static long long scalar(const std::string& sql)
     {
-        QSqlQuery q(QSqlDatabase::database("citydb-test"));
-        EXPECT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
-        return q;
+        SqliteStatement q = run(sql);
+        return q.next() ? q.integer(0) : -1;
     }
-    static long long scalar(const QString& sql)
-    {
-        QSqlQuery q = run(sql);
-        return q.next() ? q.value(0).toLongLong() : -1;
-    }
+    static int whole(const SqliteStatement& q, int column) { return static_cast<int>(q.integer(column)); }
 
     static std::vector<ZoneRow> zones()
     {
         std::vector<ZoneRow> out;
-        QSqlQuery q = run("SELECT Nom, GMT, \"Vrai ou faux\", N_ete, J_ete, M_ete, H_ete, N_hiv, J_hiv, M_hiv, H_hiv, "
-                          "RuleNote FROM Timezone ORDER BY Nom");
+        SqliteStatement q = run("SELECT Nom, GMT, \"Vrai ou faux\", N_ete, J_ete, M_ete, H_ete, N_hiv, J_hiv, M_hiv, "
+                                "H_hiv, RuleNote FROM Timezone ORDER BY Nom");
         while (q.next()) {
             ZoneRow z;
-            z.name = q.value(0).toString().toStdString();
-            z.gmt = q.value(1).toDouble();
-            z.summer = q.value(2).toInt() != 0;
-            z.start = {q.value(3).toInt(), q.value(4).toInt(), q.value(5).toInt(), q.value(6).toInt()};
-            z.end = {q.value(7).toInt(), q.value(8).toInt(), q.value(9).toInt(), q.value(10).toInt()};
-            z.note = q.value(11).toString().toStdString();
+            z.name = q.text(0);
+            z.gmt = q.real(1);
+            z.summer = q.integer(2) != 0;
+            z.start = {whole(q, 3), whole(q, 4), whole(q, 5), whole(q, 6)};
+            z.end = {whole(q, 7), whole(q, 8), whole(q, 9), whole(q, 10)};
+            z.note = q.text(11);
             out.push_back(std::move(z));
         }
         return out;
     }
+
+    static std::unique_ptr<SqliteConnection> s_db;
 };
 
-/// Sets TZ for the life of the object and restores the previous value.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const std::string& zone)
-    {
-        if (const char* old = std::getenv("TZ")) {
-            m_hadOld = true;
-            m_old = old;
-        }
-        set(zone);
-    }
-    ~ScopedTimeZone()
-    {
-        if (m_hadOld)
-            ::setenv("TZ", m_old.c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
-    void set(const std::string& zone)
-    {
-        ::setenv("TZ", zone.c_str(), 1);
-        ::tzset();
-    }
-    ScopedTimeZone(const ScopedTimeZone&) = delete;
-    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
-
-private:
-    bool m_hadOld = false;
-    std::string m_old;
-};
+std::unique_ptr<SqliteConnection> CityDatabase::s_db;
 
 long offsetAt(std::time_t t)
 {
@@ -290,32 +255,23 @@ TEST_F(CityDatabase, WellKnownCitiesCarryTheirOffsetsAndRules)
 {
     for (const KnownCity& k : kKnownCities) {
         SCOPED_TRACE(k.name);
-        QSqlQuery q(QSqlDatabase::database("citydb-test"));
-        q.prepare("SELECT Timezone.Nom, Timezone.GMT, Timezone.\"Vrai ou faux\", N_ete, J_ete, M_ete, N_hiv, J_hiv, "
-                  "M_hiv, Cities.Lat, Cities.Lon FROM Cities JOIN World ON Cities.Country_ID = World.Id "
-                  "JOIN Timezone ON Cities.Zone = Timezone.Id WHERE Cities.F_Name = ? AND World.Code = ? "
-                  "ORDER BY Cities.Population DESC");
-        q.addBindValue(QString::fromUtf8(k.name));
-        q.addBindValue(QString::fromUtf8(k.country));
-        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        SqliteStatement q = run(
+            "SELECT Timezone.Nom, Timezone.GMT, Timezone.\"Vrai ou faux\", N_ete, J_ete, M_ete, N_hiv, J_hiv, "
+            "M_hiv, Cities.Lat, Cities.Lon FROM Cities JOIN World ON Cities.Country_ID = World.Id "
+            "JOIN Timezone ON Cities.Zone = Timezone.Id WHERE Cities.F_Name = ? AND World.Code = ? "
+            "ORDER BY Cities.Population DESC");
+        q.bind(1, k.name).bind(2, k.country);
         ASSERT_TRUE(q.next()) << "not in the database";
-        EXPECT_EQ(q.value(0).toString().toStdString(), k.zone);
-        EXPECT_DOUBLE_EQ(q.value(1).toDouble(), k.gmt);
-        EXPECT_EQ(q.value(2).toInt() != 0, k.summer);
+        EXPECT_EQ(q.text(0), k.zone);
+        EXPECT_DOUBLE_EQ(q.real(1), k.gmt);
+        EXPECT_EQ(q.integer(2) != 0, k.summer);
         if (k.summer) {
-            EXPECT_EQ((Rule{q.value(3).toInt(), q.value(4).toInt(), q.value(5).toInt()}), k.start);
-            EXPECT_EQ((Rule{q.value(6).toInt(), q.value(7).toInt(), q.value(8).toInt()}), k.end);
+            EXPECT_EQ((Rule{whole(q, 3), whole(q, 4), whole(q, 5)}), k.start);
+            EXPECT_EQ((Rule{whole(q, 6), whole(q, 7), whole(q, 8)}), k.end);
         }
-        EXPECT_NEAR(q.value(9).toDouble(), k.lat, 0.01);
-        EXPECT_NEAR(q.value(10).toDouble(), k.lon, 0.01);
+        EXPECT_NEAR(q.real(9), k.lat, 0.01);
+        EXPECT_NEAR(q.real(10), k.lon, 0.01);
     }
 }
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

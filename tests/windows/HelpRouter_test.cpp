@@ -3,9 +3,9 @@
 
 #include "windows/HelpRouter.h"
 
+#include "support/TempFolder.h"
 #include "windows/HelpWindow.h"
 
-#include <QApplication>
 #include <QDialog>
 #include <QGroupBox>
 #include <QPushButton>
@@ -61,9 +61,8 @@ TEST(HelpRouter, EveryContextNumberShowsItsTopicPage)
 
 TEST(HelpRouter, AMissingPageShowsTheOverviewAndNoPagesAtAllANotice)
 {
-    const fs::path bundle = fs::temp_directory_path() / "orbiclock-help-missing";
-    fs::remove_all(bundle);
-    fs::create_directories(bundle);
+    const testsupport::TempFolder temp("orbiclock-help-missing");
+    const fs::path& bundle = temp.path();
     fs::copy_file(kShippedHelp / "Overview.htm", bundle / "Overview.htm");
 
     HelpRouter router;
@@ -87,7 +86,6 @@ TEST(HelpRouter, AMissingPageShowsTheOverviewAndNoPagesAtAllANotice)
     HelpRouter unset; // before the main window has set the help file
     EXPECT_TRUE(unset.HelpRouterHelp(40));
     EXPECT_TRUE(unset.helpWindow()->currentPage().empty());
-    fs::remove_all(bundle);
 }
 
 TEST(HelpPages, ShippedPagesLinkOnlyToPagesThatExistAndCreditTheirSources)
@@ -163,10 +161,3 @@ TEST(HelpWindow, NavigatesBetweenPagesAndNeverKeepsTheProgramRunning)
 
 } // namespace
 } // namespace orbiclock
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -2,6 +2,8 @@
 
 #include "windows/LocationPropertiesValues.h"
 
+#include "support/PlaceRows.h"
+
 #include "astro/MapProjection.h"
 #include "base/OrbiclockError.h"
 
@@ -145,29 +147,15 @@ TEST(PreviewOrigin, PutsTheMapPositionOnThePanelCentreRoundedHalvesToEven)
 
 LocationRow sampleRow()
 {
-    LocationRow row;
-    row.IDX = 7;
-    row.id_City = 2988507;
-    row.id_Timezone = 294;
-    row.id_Country = 3017382;
-    row.name_City = "Paris";
-    row.name_Country = "France";
-    row.name_Timezone = "kept";
-    row.GMT = 1.0;
-    row.UsesSummerTime = true;
-    row.N_summer = 0;
-    row.J_summer = 6;
-    row.M_summer = 2;
-    row.H_summer = 1;
-    row.N_winter = 0;
-    row.J_winter = 6;
-    row.M_winter = 9;
-    row.H_winter = 1;
-    row.Latitude = 48.85;
-    row.Longitude = 2.35;
-    row.PosX = 770;
-    row.PosY = 469;
-    return row;
+    return testsupport::PlaceRow()
+        .idx(7)
+        .ids(2988507, 294, 3017382)
+        .city("Paris", "France")
+        .zoneName("kept")
+        .gmt(1.0)
+        .summerTime({0, 6, 2, 1, 0, 6, 9, 1})
+        .at(48.85, 2.35)
+        .mapPosition(770, 469);
 }
 
 TEST(LocationPropertiesValues, AnUntouchedRowComesBackWithTheRuleHoursSet)

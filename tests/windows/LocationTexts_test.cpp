@@ -2,6 +2,8 @@
 
 #include "windows/LocationTexts.h"
 
+#include "support/PlaceRows.h"
+
 #include "places/LocationRow.h"
 
 #include <gtest/gtest.h>
@@ -67,10 +69,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, GmtText,
 
 TEST(CityText, OnlyTheCurrentLocationIsMarked)
 {
-    LocationRow row;
-    row.name_City = "Zürich";
-    row.name_Country = "Switzerland";
-    row.IDX = 0;
+    LocationRow row = testsupport::PlaceRow().idx(0).city("Zürich", "Switzerland");
     EXPECT_EQ(tblLocationsname_CityGetText(row).toStdString(), "Zürich (current location)");
     row.IDX = 1;
     EXPECT_EQ(tblLocationsname_CityGetText(row).toStdString(), "Zürich");

@@ -23,6 +23,13 @@
 namespace orbiclock {
 namespace {
 
+/// The dialog's titles come from the application's display name: the program's, as when it runs.
+class ProgramDisplayName : public ::testing::Environment {
+public:
+    void SetUp() override { QApplication::setApplicationDisplayName(QStringLiteral("Orbiclock")); }
+};
+::testing::Environment* const kProgramDisplayName = ::testing::AddGlobalTestEnvironment(new ProgramDisplayName);
+
 const DialogButtons kYesNoCancel{DialogButton::Yes, DialogButton::No, DialogButton::Cancel};
 const QString kLetters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
 
@@ -338,11 +345,3 @@ TEST(MessageBitmaps, PureGreenBackgroundIsTransparentAndThePictureIsNot)
 
 } // namespace
 } // namespace orbiclock
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Orbiclock"));
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -4,31 +4,30 @@
 #include "windows/TdlgMain.h"
 
 #include "support/TestLocationDatabase.h"
+#include "support/TempFolder.h"
 #include "astro/Clock.h"
 #include "astro/DateTime.h"
 #include "base/OrbiclockError.h"
 #include "base/IniFile.h"
 
-#include <QApplication>
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <memory>
 
 namespace orbiclock {
 namespace {
 
 class MainWindowTest : public ::testing::Test {
 protected:
+    // A fresh folder on each call: the table tests call it again for each of their cases.
     void SetUp() override
     {
-        m_dir = std::filesystem::temp_directory_path() /
-                ("orbiclock-main-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(m_dir);
-        std::filesystem::create_directories(m_dir);
+        m_temp = std::make_unique<testsupport::TempFolder>("orbiclock-main");
+        m_dir = m_temp->path();
     }
-    void TearDown() override { std::filesystem::remove_all(m_dir); }
 
     MainWindowServices services(std::int32_t screenWidth)
     {
@@ -47,6 +46,7 @@ protected:
     }
     std::int32_t storedSetting() { return IniFile(m_dir / "Orbiclock.ini").readInteger("Settings", "MaxNumLocs", -999); }
 
+    std::unique_ptr<testsupport::TempFolder> m_temp;
     std::filesystem::path m_dir;
     FixedClock m_clock{encodeDate(2024, 6, 1) + 0.5};
     int m_questions = 0;
@@ -187,10 +187,3 @@ TEST(CountSpinnerModel, ClampsOnlyWhileTheBoundsDiffer)
 
 } // namespace
 } // namespace orbiclock
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -602,10 +602,3 @@ TEST_F(SettingsWindowTest, HelpButtonAndF1ShowTheConfigurationPage)
 
 } // namespace
 } // namespace orbiclock
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -3,7 +3,9 @@
 
 #include "windows/TfmLocationProperties.h"
 
+#include "support/PlaceRows.h"
 #include "support/TestLocationDatabase.h"
+#include "support/TempFolder.h"
 #include "astro/Clock.h"
 #include "astro/DateTime.h"
 #include "windows/ButtonEdit.h"
@@ -70,28 +72,14 @@ void whenModal(std::function<void(T&)> action, int looksLeft = 300)
 
 LocationRow baseRow()
 {
-    LocationRow row;
-    row.IDX = 3;
-    row.id_City = 2988507;
-    row.id_Timezone = 294;
-    row.id_Country = 3017382;
-    row.name_City = "Paris";
-    row.name_Country = "France";
-    row.GMT = 1.0;
-    row.UsesSummerTime = true;
-    row.N_summer = 0;
-    row.J_summer = 6;
-    row.M_summer = 2;
-    row.H_summer = 3;
-    row.N_winter = 0;
-    row.J_winter = 6;
-    row.M_winter = 9;
-    row.H_winter = 2;
-    row.Latitude = 48.85;
-    row.Longitude = 2.35;
-    row.PosX = 770;
-    row.PosY = 469;
-    return row;
+    return testsupport::PlaceRow()
+        .idx(3)
+        .ids(2988507, 294, 3017382)
+        .city("Paris", "France")
+        .gmt(1.0)
+        .summerTime({0, 6, 2, 3, 0, 6, 9, 2})
+        .at(48.85, 2.35)
+        .mapPosition(770, 469);
 }
 
 class PropertiesDialog : public ::testing::Test {
@@ -547,9 +535,8 @@ TEST_F(CityTakeOver, CancelInTheSelectionChangesNothing)
 
 TEST(PropertiesDialogWithoutCities, TheCityButtonSaysTheDatabaseIsMissing)
 {
-    const std::filesystem::path empty = std::filesystem::temp_directory_path() / "orbiclock-properties-no-cities";
-    std::filesystem::remove_all(empty);
-    std::filesystem::create_directories(empty);
+    const testsupport::TempFolder temp("orbiclock-properties-no-cities");
+    const std::filesystem::path& empty = temp.path();
     TfmLocationProperties dialog(AppPaths(empty / "Orbiclock", PathEnvironment{}));
     EXPECT_FALSE(dialog.btnEditCity()->button()->isEnabled());
     EXPECT_EQ(dialog.btnEditCity()->button()->toolTip(), TfmLocationProperties::kCityDatabaseMissing);
@@ -559,7 +546,6 @@ TEST(PropertiesDialogWithoutCities, TheCityButtonSaysTheDatabaseIsMissing)
     EXPECT_NO_THROW(dialog.btnEditCityButtonClick());
     EXPECT_EQ(dialog.findChild<TfmSelectCity*>(), nullptr);
     EXPECT_EQ(dialog.btnEditCity()->text(), "Paris") << "nothing taken over";
-    std::filesystem::remove_all(empty);
 }
 
 TEST(PropertiesDialogHelp, HelpButtonAndF1ShowTheCityPropertiesPage)
@@ -591,9 +577,6 @@ class ModifyInMainWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_dir = std::filesystem::temp_directory_path() /
-                ("orbiclock-modify-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(m_dir);
         testing::createLocationDatabase(m_dir / "data", 14);
         MainWindowServices s{AppPaths(m_dir / "Orbiclock", PathEnvironment{})};
         s.clock = &m_clock;
@@ -607,11 +590,7 @@ protected:
         m_main->tblLocations().moveTo(4);
         m_before = m_main->tblLocations().current();
     }
-    void TearDown() override
-    {
-        m_main.reset();
-        std::filesystem::remove_all(m_dir);
-    }
+    void TearDown() override { m_main.reset(); }
     /// The row as stored in the database file, read by a store of its own.
     LocationRow storedRow(std::int32_t idx) const
     {
@@ -625,7 +604,8 @@ protected:
         return {};
     }
 
-    std::filesystem::path m_dir;
+    testsupport::TempFolder m_temp{"orbiclock-modify"};
+    std::filesystem::path m_dir = m_temp.path();
     FixedClock m_clock{encodeDate(2024, 6, 1) + 0.5};
     std::unique_ptr<TdlgMain> m_main;
     LocationRow m_before;
@@ -683,10 +663,3 @@ TEST_F(ModifyInMainWindow, CancelLeavesTheRowUnchangedEvenAfterEdits)
 
 } // namespace
 } // namespace orbiclock
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

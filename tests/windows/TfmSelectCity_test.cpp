@@ -1,5 +1,7 @@
 #include "windows/TfmSelectCity.h"
 
+#include "support/TempFolder.h"
+
 #include "base/OrbiclockError.h"
 #include "windows/CityListModel.h"
 #include "windows/CityListView.h"
@@ -386,9 +388,8 @@ TEST_F(SelectCityDialog, HelpButtonAndF1AskForContext60)
 // normal cursor and an empty list.
 TEST(SelectCityDialogFailure, RebuildErrorRestoresTheDialog)
 {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "orbiclock-selectcity-failure";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    const testsupport::TempFolder temp("orbiclock-selectcity-failure");
+    const std::filesystem::path& dir = temp.path();
     std::filesystem::copy_file(kDataDir / "Cities.db", dir / "Cities.db");
     {
         TfmSelectCity dialog(dir / "Cities.db");
@@ -405,7 +406,6 @@ TEST(SelectCityDialogFailure, RebuildErrorRestoresTheDialog)
         EXPECT_EQ(dialog.cityCount(), 0);
         EXPECT_EQ(dialog.currentRow(), nullptr);
     }
-    std::filesystem::remove_all(dir);
 }
 
 TEST(SelectCityDialogFailure, MissingDatabaseIsAnError)
@@ -429,10 +429,3 @@ TEST(CityListFormats, PicturesOfTheList)
 
 } // namespace
 } // namespace orbiclock
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -11,15 +11,12 @@
 #include "base/TextFiles.h"
 #include "update/UpdatePipeline.h"
 #include "support/DecodedGif.h"
+#include "support/DecodedPng.h"
 #include "support/PageTestSupport.h"
 #include "HeadlessChromium.h"
 #include "support/ShippedPlaces.h"
 #include "support/QuietDesktop.h"
 #include "support/QuietUpdateHost.h"
-
-#include <QColor>
-#include <QImage>
-#include <QString>
 
 #include <gtest/gtest.h>
 
@@ -65,10 +62,12 @@ std::string text(Rgb c)
     return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
 }
 
-Rgb pixelAt(const QImage& image, int x, int y)
+/// A pixel of the picture; black outside it.
+Rgb pixelAt(const testing::DecodedPng& image, int x, int y)
 {
-    const QColor c = image.pixelColor(x, y);
-    return {c.red(), c.green(), c.blue()};
+    if (!image.contains(x, y))
+        return {0, 0, 0};
+    return {image.channel(x, y, 0), image.channel(x, y, 1), image.channel(x, y, 2)};
 }
 
 
@@ -168,7 +167,7 @@ protected:
     static inline fs::path s_dir;
     static inline std::string s_error;
     static inline bool s_keep = false;
-    static inline QImage s_shot;
+    static inline testing::DecodedPng s_shot;
     static inline BackgroundLayout s_background;
     static inline std::vector<LocationRow> s_rows;
 };
@@ -214,7 +213,7 @@ void MapScreenshot::buildAndShoot()
     const int status = browsertest::runCommand(command);
     if (status != 0 || !fs::exists(png))
         throw std::runtime_error("Chromium made no picture (status " + std::to_string(status) + "): " + command);
-    s_shot = QImage(QString::fromStdString(png.string()));
+    s_shot = testing::decodePng(png);
     if (s_shot.isNull())
         throw std::runtime_error("cannot read " + png.string());
 }
@@ -223,8 +222,8 @@ void MapScreenshot::buildAndShoot()
 
 TEST_F(MapScreenshot, HasTheScreensSize)
 {
-    EXPECT_EQ(s_shot.width(), kScreen.width);
-    EXPECT_EQ(s_shot.height(), kScreen.height);
+    EXPECT_EQ(s_shot.width, kScreen.width);
+    EXPECT_EQ(s_shot.height, kScreen.height);
     EXPECT_EQ(s_background.left, 160);
     EXPECT_EQ(s_background.top, -60);
 }
@@ -303,7 +302,7 @@ std::vector<MarkerPicture> markerPictures(const fs::path& optDir)
 }
 
 /// Whether the marker's opaque pixels all show at (left, top) of the picture.
-bool showsAt(const QImage& shot, const MarkerPicture& marker, int left, int top)
+bool showsAt(const testing::DecodedPng& shot, const MarkerPicture& marker, int left, int top)
 {
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x) {

@@ -20,6 +20,7 @@
 #include "support/ShippedPlaces.h"
 #include "support/QuietDesktop.h"
 #include "support/QuietUpdateHost.h"
+#include "support/ScopedTimeZone.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,8 @@
 
 namespace orbiclock {
 namespace {
+
+using testsupport::ScopedTimeZone;
 
 namespace fs = std::filesystem;
 
@@ -85,31 +88,6 @@ std::vector<std::string> splitOn(const std::string& text, char separator)
 }
 
 // ---- Time zones on this side ----------------------------------------------------------------------
-
-/// Sets TZ for the life of the object and restores it afterwards.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const std::string& zone)
-    {
-        if (const char* old = std::getenv("TZ"))
-            m_previous = old;
-        ::setenv("TZ", zone.c_str(), 1);
-        ::tzset();
-    }
-    ScopedTimeZone(const ScopedTimeZone&) = delete;
-    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
-    ~ScopedTimeZone()
-    {
-        if (m_previous)
-            ::setenv("TZ", m_previous->c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
-
-private:
-    std::optional<std::string> m_previous;
-};
 
 struct ZoneTime {
     std::tm local{};
