@@ -1,4 +1,5 @@
 #include "base/AtomicFile.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -89,18 +90,17 @@ class AtomicFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_dir = fs::temp_directory_path() / ("orbiclock-atomic-" + std::to_string(::getpid()) + "-"
-                                             + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
+        m_temp.emplace("orbiclock-atomic");
+        m_dir = m_temp->path();
     }
-    void TearDown() override { fs::remove_all(m_dir); }
+    void TearDown() override { m_temp.reset(); }
 
     void put(const fs::path& file, const std::string& text)
     {
         std::ofstream(file, std::ios::binary) << text;
     }
 
+    std::optional<testsupport::TempFolder> m_temp;
     fs::path m_dir;
 };
 

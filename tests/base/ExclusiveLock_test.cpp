@@ -1,4 +1,5 @@
 #include "base/ExclusiveLock.h"
+#include "support/TempFolder.h"
 
 #include "base/OrbiclockError.h"
 
@@ -14,6 +15,7 @@
 #include <csignal>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace orbiclock {
@@ -25,12 +27,11 @@ class ExclusiveLockTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_dir = fs::temp_directory_path() / ("orbiclock-lock-" + std::to_string(::getpid()) + "-"
-                                             + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
+        m_temp.emplace("orbiclock-lock");
+        m_dir = m_temp->path();
     }
-    void TearDown() override { fs::remove_all(m_dir); }
+    void TearDown() override { m_temp.reset(); }
+    std::optional<testsupport::TempFolder> m_temp;
     fs::path m_dir;
 };
 

@@ -6,6 +6,7 @@
 #include "astro/SystemTimeZoneInfo.h"
 #include "controller/CommandLineModes.h"
 #include "update/DesktopBackend.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -96,7 +97,6 @@ protected:
         createPlaces(m_paths.placeDatabase(), 40);
         fs::create_directories(m_paths.imageFolder());
     }
-    void TearDown() override { fs::remove_all(m_dir); }
 
     MainWindowServices services(DesktopBackend* desktop)
     {
@@ -107,8 +107,8 @@ protected:
         return s;
     }
 
-    fs::path m_dir = fs::temp_directory_path() /
-        ("orbiclock controller " + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+    testsupport::TempFolder m_temp{"orbiclock controller"}; // a space in every path
+    fs::path m_dir = m_temp.path();
     AppPaths m_paths{m_dir / "Orbiclock", PathEnvironment{}};
     FixedClock m_clock{encodeDate(2024, 6, 1) + 0.5};
     NoView m_view;

@@ -1,5 +1,5 @@
 #include "desktop/DesktopState.h"
-
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -68,9 +68,8 @@ TEST(DesktopState, ReadsWhatItCanAndKeepsDefaultsForTheRest)
 TEST(DesktopStateFolder, IsCreatedOrNamedWithWhatStopsIt)
 {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("orbiclock-state-folder-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const testsupport::TempFolder temp("orbiclock-state-folder");
+    const fs::path dir = temp.path();
 
     // A missing folder is made, and the state goes into it.
     const fs::path file = dir / "config" / "orbiclock" / "desktop.ini";
@@ -95,7 +94,6 @@ TEST(DesktopStateFolder, IsCreatedOrNamedWithWhatStopsIt)
         EXPECT_EQ(what, text);
     }
     EXPECT_EQ(fs::file_size(dir / "file"), 1u) << "the file in the way is left alone";
-    fs::remove_all(dir);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "base/AtomicFile.h"
 #include "desktop/AutostartEntry.h"
 #include "desktop/DesktopState.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -39,9 +41,8 @@ class XdgDesktopBackendTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "orbiclock-xdg-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_root = pattern;
+        m_temp.emplace("orbiclock-xdg");
+        m_root = m_temp->path();
         m_paths = AppPaths(m_root / "app" / "Orbiclock",
                            PathEnvironment{(m_root / "home").string(), (m_root / "config").string(),
                                            (m_root / "run").string(), ::getuid()});
@@ -53,7 +54,7 @@ protected:
         m_page = m_paths.page();
     }
 
-    void TearDown() override { fs::remove_all(m_root); }
+    void TearDown() override { m_temp.reset(); }
 
     static void writeFile(const fs::path& file, const std::string& text)
     {
@@ -88,6 +89,7 @@ protected:
         return {};
     }
 
+    std::optional<testsupport::TempFolder> m_temp;
     fs::path m_root;
     AppPaths m_paths {"/unset/Orbiclock", PathEnvironment {}};
     DesktopSession m_session;

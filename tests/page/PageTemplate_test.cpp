@@ -4,6 +4,7 @@
 #include "base/OrbiclockError.h"
 #include "base/TextFiles.h"
 #include "page/PageTemplate.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -72,9 +73,8 @@ TEST(PageTemplate, AsksForQuirksModeSoPlainNumbersArePixels)
 /// Templates a user may leave behind: only one with content is a template.
 TEST(PageTemplate, AnEmptyTemplateIsRefusedByName)
 {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("orbiclock-template-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const testsupport::TempFolder temp("orbiclock-template");
+    const std::filesystem::path& dir = temp.path();
     const std::filesystem::path file = dir / "Orbiclock_TEMPLATE.html";
     struct Case {
         const char* name;
@@ -94,7 +94,7 @@ TEST(PageTemplate, AnEmptyTemplateIsRefusedByName)
     }
     std::ofstream(file, std::ios::binary) << "\n<p>x</p>";
     EXPECT_EQ(readPageTemplate(file), "\r\n<p>x</p>\r\n") << "content after blank lines is a template";
-    std::filesystem::remove_all(dir);
+    std::filesystem::remove(file);
     EXPECT_THROW(readPageTemplate(file), FileError) << "a missing template is the reader's error";
 }
 

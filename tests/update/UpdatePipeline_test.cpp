@@ -10,6 +10,8 @@
 #include "overlays/DaylightOverlays.h"
 #include "page/PageContext.h"
 #include "suntable/SunTableFile.h"
+#include "support/PlaceRows.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -178,13 +180,7 @@ private:
 
 LocationRow place(std::int32_t idx, const char* name, double gmt, std::int32_t posX, std::int32_t posY)
 {
-    LocationRow r;
-    r.IDX = idx;
-    r.name_City = name;
-    r.GMT = gmt;
-    r.PosX = posX;
-    r.PosY = posY;
-    return r;
+    return testsupport::PlaceRow().idx(idx).city(name).gmt(gmt).mapPosition(posX, posY);
 }
 
 std::string slurp(const std::filesystem::path& p)
@@ -215,14 +211,13 @@ protected:
     }
     void TearDown() override
     {
-        ::chmod(m_dir.c_str(), 0755);
-        std::filesystem::remove_all(m_dir);
+        ::chmod(m_dir.c_str(), 0755); // a case may have made it read-only
     }
 
     UpdateEnvironment environment(ScreenSize screen = {1920, 1080}) { return {&m_clock, screen, {1390, 1200}}; }
 
-    std::filesystem::path m_dir = std::filesystem::temp_directory_path() /
-        ("orbiclock-pipeline-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    testsupport::TempFolder m_temp{"orbiclock-pipeline"};
+    std::filesystem::path m_dir = m_temp.path();
     AppPaths m_paths{m_dir / "Orbiclock", PathEnvironment{}};
     FixedClock m_clock{encodeDate(2024, 1, 15) + 0.5};
     Journal m_journal;

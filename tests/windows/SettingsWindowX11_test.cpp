@@ -5,6 +5,7 @@
 
 #include "support/TestLocationDatabase.h"
 #include "support/X11Session.h"
+#include "support/TempFolder.h"
 
 #include "base/IniFile.h"
 
@@ -15,6 +16,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 namespace orbiclock {
 namespace {
@@ -43,9 +45,8 @@ protected:
         })) << "openbox did not take over the screen";
 
         // A copy of the program in a folder of its own, beside its icon and a small place table.
-        m_dir = fs::temp_directory_path() / "orbiclock-x11-settings";
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
+        m_temp.emplace("orbiclock-x11-settings");
+        m_dir = m_temp->path();
         fs::copy_file(kAppDir / "orbiclock-settings", m_dir / "orbiclock-settings");
         fs::copy(kAppDir / "icons", m_dir / "icons", fs::copy_options::recursive);
         testing::createLocationDatabase(m_dir / "data", 40);
@@ -69,7 +70,7 @@ protected:
             m_wm.kill();
             m_wm.waitForFinished(10000);
         }
-        fs::remove_all(m_dir);
+        m_temp.reset();
     }
 
     ToolRun tool(const char* program, std::initializer_list<const char*> arguments) const
@@ -115,6 +116,7 @@ protected:
     QProcessEnvironment m_env;
     QProcess m_wm;
     QProcess m_program;
+    std::optional<testsupport::TempFolder> m_temp;
     fs::path m_dir;
 };
 

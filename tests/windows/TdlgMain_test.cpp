@@ -6,6 +6,7 @@
 #include "update/DesktopBackend.h"
 
 #include "support/TestLocationDatabase.h"
+#include "support/TempFolder.h"
 #include "astro/Clock.h"
 #include "astro/DateTime.h"
 #include "base/OrbiclockError.h"
@@ -27,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 
 namespace orbiclock {
 namespace {
@@ -45,13 +47,11 @@ class SettingsWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_dir = fs::temp_directory_path() /
-                ("orbiclock-window-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
+        m_temp.emplace("orbiclock-window");
+        m_dir = m_temp->path();
         testing::createLocationDatabase(m_dir / "data", 56);
     }
-    void TearDown() override { fs::remove_all(m_dir); }
+    void TearDown() override { m_temp.reset(); }
 
     MainWindowServices services()
     {
@@ -108,6 +108,7 @@ protected:
         return -1;
     }
 
+    std::optional<testsupport::TempFolder> m_temp;
     fs::path m_dir;
     FixedClock m_clock{encodeDate(2024, 6, 1) + 0.5};
     int m_questions = 0;

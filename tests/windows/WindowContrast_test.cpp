@@ -12,6 +12,7 @@
 #include "astro/Clock.h"
 #include "astro/DateTime.h"
 #include "support/TestLocationDatabase.h"
+#include "support/TempFolder.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -33,6 +34,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 namespace orbiclock {
 namespace {
@@ -161,18 +163,19 @@ protected:
     {
         m_before = QApplication::palette();
         QApplication::setPalette(GetParam().make());
-        m_dir = fs::temp_directory_path() / ("orbiclock-contrast-" + std::string(GetParam().name));
-        fs::remove_all(m_dir);
+        m_temp.emplace("orbiclock-contrast");
+        m_dir = m_temp->path();
         testing::createLocationDatabase(m_dir / "data", 8);
         ASSERT_TRUE(fs::is_regular_file(kAppDir / "data" / "Cities.db")) << "Cities.db has not been built";
     }
     void TearDown() override
     {
         QApplication::setPalette(m_before);
-        fs::remove_all(m_dir);
+        m_temp.reset();
     }
 
     QPalette m_before;
+    std::optional<testsupport::TempFolder> m_temp;
     fs::path m_dir;
     FixedClock m_clock{encodeDate(2024, 6, 1) + 0.5};
 };

@@ -11,6 +11,7 @@
 #include "astro/Clock.h"
 #include "astro/DateTime.h"
 #include "support/TestLocationDatabase.h"
+#include "support/TempFolder.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -32,6 +33,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace orbiclock {
 namespace {
@@ -167,15 +169,15 @@ protected:
             font.setPointSizeF(GetParam().points);
             QApplication::setFont(font);
         }
-        m_dir = fs::temp_directory_path() / ("orbiclock-fonts-" + std::string(GetParam().name));
-        fs::remove_all(m_dir);
+        m_temp.emplace("orbiclock-fonts");
+        m_dir = m_temp->path();
         testing::createLocationDatabase(m_dir / "data", 20);
         ASSERT_TRUE(fs::is_regular_file(kAppDir / "data" / "Cities.db")) << "Cities.db has not been built";
     }
     void TearDown() override
     {
         QApplication::setFont(m_defaultFont);
-        fs::remove_all(m_dir);
+        m_temp.reset();
     }
 
     /// Each window as the program makes it, with the size it was designed with.
@@ -215,6 +217,7 @@ protected:
     }
 
     QFont m_defaultFont;
+    std::optional<testsupport::TempFolder> m_temp;
     fs::path m_dir;
     FixedClock m_clock{encodeDate(2024, 6, 1) + 0.5};
 };

@@ -12,6 +12,7 @@
 #include "astro/Clock.h"
 #include "astro/DateTime.h"
 #include "support/TestLocationDatabase.h"
+#include "support/TempFolder.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -28,6 +29,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 namespace orbiclock {
 namespace {
@@ -133,12 +135,12 @@ class SettingsWindowKeys : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_dir = fs::temp_directory_path() / "orbiclock-keys-main";
-        fs::remove_all(m_dir);
+        m_temp.emplace("orbiclock-keys-main");
+        m_dir = m_temp->path();
         testing::createLocationDatabase(m_dir / "data", 40);
         std::ofstream(m_dir / "Orbiclock.ini", std::ios::binary) << "[Settings]\r\nMaxNumLocs=8\r\n";
     }
-    void TearDown() override { fs::remove_all(m_dir); }
+    void TearDown() override { m_temp.reset(); }
 
     MainWindowServices services()
     {
@@ -153,6 +155,7 @@ protected:
         return s;
     }
 
+    std::optional<testsupport::TempFolder> m_temp;
     fs::path m_dir;
     FixedClock m_clock{encodeDate(2024, 6, 1) + 0.5};
     std::vector<std::string> m_edited;
