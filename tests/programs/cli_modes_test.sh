@@ -128,6 +128,9 @@ env -u ORBICLOCK_SCREEN DISPLAY=:987 "$work/app/Orbiclock" -autoupdate 2>"$work/
   || fail "dead display: stderr was: $(cat "$work/err")"
 grep -q '#bglayer {position:relative; left:160px; top:-60px;' "$work/app/Orbiclock.html" \
   || fail "dead display: the page is not built for 1920 x 1080"
+# With a display named, the desktop step tries to start the host there (and fails); that start is not
+# one the no-display check below is about.
+rm -f "$work/host-started"
 
 # 8b. A malformed ORBICLOCK_SCREEN: exit 1, one line naming the variable and its form, the same line in
 #     the report file, nothing written.
