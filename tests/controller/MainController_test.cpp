@@ -6,6 +6,7 @@
 #include "astro/SystemTimeZoneInfo.h"
 #include "controller/CommandLineModes.h"
 #include "update/DesktopBackend.h"
+#include "support/QuietUpdateHost.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -42,16 +43,6 @@ public:
     std::vector<std::string> calls;
     bool pageSeenAtInstall = false;
     const char* failure = nullptr;
-};
-
-/// A quiet window for the controller: the command line's has nothing to show either.
-class NoView final : public UpdateHost {
-public:
-    void setWindowEnabled(bool) override {}
-    void setStatusText(const std::string&) override {}
-    void setStatusVisible(bool) override {}
-    void processMessages() override {}
-    void setLocationsChanged(bool) override {}
 };
 
 void exec(sqlite3* db, const std::string& sql)
@@ -111,7 +102,7 @@ protected:
     fs::path m_dir = m_temp.path();
     AppPaths m_paths{m_dir / "Orbiclock", PathEnvironment{}};
     FixedClock m_clock{encodeDate(2024, 6, 1) + 0.5};
-    NoView m_view;
+    testsupport::QuietUpdateHost m_view; // the command line has nothing to show either
     RecordingDesktop m_desktop;
 };
 
