@@ -42,7 +42,7 @@ appstreamcli validate --no-net "$work/root/usr/share/metainfo/io.github.orbicloc
     || fail "appstreamcli validate"
 
 # lintian refuses to run as root without this; its errors fail, its warnings are shown.
-lintian --allow-root --no-tag-display-limit "$deb" >"$work/lintian.log" 2>&1 || true
+lintian --allow-root --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 || true
 cat "$work/lintian.log"
 if grep -q '^E: ' "$work/lintian.log"; then
     fail "lintian reports errors"

@@ -10,7 +10,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 [[ $(id -u) == 0 ]] || { echo "needs root to run as other users"; exit 1; }
 work=$(mktemp -d /tmp/orbiclock-install.XXXXXX)
 cleanup() { chmod -R u+w "$work" 2>/dev/null || true; rm -rf "$work"; }
-trap cleanup EXIT
+[[ -n ${KEEP:-} ]] || trap cleanup EXIT
 chmod 755 "$work"
 prefix=$work/prefix
 
@@ -53,7 +53,7 @@ home=$work/home-65534
 run_as 65534 "$home" "$prefix/bin/orbiclock" -autoupdate >"$work/run1.out" 2>&1 \
     || { cat "$work/run1.out"; fail "the first user's update failed"; }
 data=$home/.local/share/orbiclock
-for f in Orbiclock.html riseset.txt UserLocations.db opt/1920_background_dots.gif opt/1920_background_solid.gif \
+for f in Orbiclock.html riseset.txt UserLocations.db opt/1600_background_dots.gif opt/1600_background_solid.gif \
          opt/dotDay.gif; do
     [[ -s $data/$f ]] || fail "missing in the user's data folder: $f"
 done
@@ -66,7 +66,7 @@ done
 # The page names the shipped images under the prefix and its overlays and markers beside itself.
 grep -q "src=\"file://$prefix/share/orbiclock/opt/1920_background_sidebars.gif\"" "$data/Orbiclock.html" \
     || fail "the page does not name the shipped sidebar"
-grep -q 'src="opt/1920_background_dots.gif"' "$data/Orbiclock.html" || fail "the page does not name its overlay"
+grep -q 'src="opt/1600_background_dots.gif"' "$data/Orbiclock.html" || fail "the page does not name its overlay"
 grep -o 'src="[^"]*"' "$data/Orbiclock.html" | sort -u | sed 's/^src="//; s/"$//' | while read -r url; do
     case $url in
         file://*) file=${url#file://} ;;
