@@ -75,6 +75,21 @@ grep -o 'src="[^"]*"' "$data/Orbiclock.html" | sort -u | sed 's/^src="//; s/"$//
     [[ -f $file ]] || fail "the page names a missing image: $url"
 done
 
+# Without arguments the command becomes the settings program from libexec (same process, exec'd).
+(cd / && exec env -i PATH=/usr/bin:/bin HOME="$home" QT_QPA_PLATFORM=offscreen LANG=C.UTF-8 \
+    setpriv --reuid=65534 --regid=65534 --clear-groups "$prefix/bin/orbiclock") >"$work/settings.out" 2>&1 &
+settings=$!
+became=
+for _ in $(seq 100); do
+    exe=$(readlink "/proc/$settings/exe" 2>/dev/null || true)
+    [[ $exe == "$prefix/libexec/orbiclock/orbiclock-settings" ]] && { became=yes; break; }
+    kill -0 "$settings" 2>/dev/null || break
+    sleep 0.1
+done
+kill "$settings" 2>/dev/null || true
+wait "$settings" 2>/dev/null || true
+[[ -n $became ]] || { cat "$work/settings.out"; fail "orbiclock without arguments did not become the settings program"; }
+
 listing >"$work/after"
 diff "$work/before" "$work/after" || fail "the run changed the prefix"
 
