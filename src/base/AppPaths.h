@@ -64,13 +64,12 @@ public:
     /// beside the overlays. The same folder in the portable layout.
     std::filesystem::path shippedImageFolder() const;
 
-    // Programs shipped in the folder.
+    // The other programs: beside the executable, or in "<prefix>/libexec/orbiclock".
     std::filesystem::path settingsProgram() const; ///< orbiclock-settings: the windows
     std::filesystem::path desktopHost() const;     ///< orbiclock-desktop: the desktop host
 
     // Shipped files, read only.
     std::filesystem::path pageTemplate() const;  ///< Orbiclock_TEMPLATE.html
-    std::filesystem::path imageFolder() const;   ///< opt/ of the outputs: the overlays (portable: also every shipped image)
     std::filesystem::path referenceMap() const;  ///< opt/world_reference.gif, the dialog's map
     std::filesystem::path helpFolder() const;    ///< Orbiclock.help/
     std::filesystem::path cityDatabase() const;  ///< data/Cities.db
@@ -81,6 +80,8 @@ public:
     std::filesystem::path errorLog() const;      ///< Orbiclock.log
 
     // What every update writes.
+    /// opt/ of the outputs folder: the overlays (portable: also every shipped image).
+    std::filesystem::path imageFolder() const;
     std::filesystem::path page() const;          ///< Orbiclock.html
     std::filesystem::path sunTable() const;      ///< riseset.txt
     /// opt/<backgroundWidth>_background_dots.gif: the dotted sunrise, sunset, dawn and dusk curves.
