@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= 2
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build run test test-asan bench clean
+.PHONY: deps configure build run test test-asan bench package clean
 
 deps:
 	@bash scripts/install-deps
@@ -38,6 +38,12 @@ bench: deps
 	@cmake --build $(BUILD)-bench -j$(JOBS)
 	@bash bench/run-all $(BUILD)-bench
 	@bash bench/compare-xplanet $(BUILD)-bench/Orbiclock
+
+# The Debian package build/orbiclock_<version>_amd64.deb (installs under /usr), from the normal build.
+package: build
+	@rm -f $(BUILD)/orbiclock_*.deb
+	@cd $(BUILD) && cpack -G DEB
+	@ls $(BUILD)/orbiclock_*.deb
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-bench

@@ -102,7 +102,10 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     const TerminationSignals termination(&app);
 
-    DesktopHost host(QFile::decodeName(paths.appDir().c_str()), session, paths.desktopStateFile());
+    // The page lies in the outputs folder and loads the shipped images too (one folder when portable).
+    const QStringList folders{QFile::decodeName(paths.outputDir().c_str()),
+                              QFile::decodeName(paths.shippedDir().c_str())};
+    DesktopHost host(folders, session, paths.desktopStateFile());
     QString error;
     if (!host.listen(&error)) {
         hostLog(error);

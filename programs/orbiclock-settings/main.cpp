@@ -2,6 +2,7 @@
 // interactive mode. It only opens windows: the command-line modes are the Orbiclock executable's.
 
 #include "base/AppPaths.h"
+#include "base/UserFolders.h"
 #include "controller/CommandLineModes.h"
 #include "desktop/ScreenVariable.h"
 #include "controller/CrashReporter.h"
@@ -56,6 +57,7 @@ int run(int argc, char** argv)
     chooseHeadlessPlatformIfNeeded();
     // Settings, help, reports and data are those of the application folder this program lies in.
     const AppPaths paths(executablePath(), PathEnvironment::fromProcess());
+    prepareUserFolders(paths);
 
     OrbiclockApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orbiclock"));

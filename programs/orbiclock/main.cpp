@@ -4,6 +4,7 @@
 // of the toolkit's. The page is built for the primary monitor, asked of the display server directly.
 
 #include "base/AppPaths.h"
+#include "base/UserFolders.h"
 #include "controller/CommandLineModes.h"
 #include "controller/CrashReporter.h"
 #include "controller/RunMode.h"
@@ -23,10 +24,10 @@ int run(int argc, char** argv)
 {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     const RunMode mode = runModeFromArguments(arguments);
-    const std::filesystem::path exe = executablePath();
-    const AppPaths paths(exe, PathEnvironment::fromProcess());
+    const AppPaths paths(executablePath(), PathEnvironment::fromProcess());
     if (mode == RunMode::Interactive)
-        execSettingsProgram(exe, argv); // returns only by raising
+        execSettingsProgram(paths.settingsProgram(), argv); // returns only by raising
+    prepareUserFolders(paths);
 
     CrashReporter reporter(paths.errorLog(), ORBICLOCK_VERSION, runModeName(mode));
     const auto reportError = [&reporter](std::exception_ptr error) { reporter.report(error); };

@@ -9,6 +9,9 @@
 namespace orbiclock {
 namespace {
 
+constexpr const char* kTemplateName = "Orbiclock_TEMPLATE.html";
+constexpr const char* kOwnName = "orbiclock";
+
 std::string environmentValue(const char* name)
 {
     const char* value = std::getenv(name);
@@ -29,6 +32,19 @@ std::string displayKey(const std::string& display)
     return key;
 }
 
+/// The XDG base directory `value` when it is a full path, else `fallback` under the home folder.
+std::filesystem::path baseDirectory(const std::string& value, const std::string& home, const char* fallback)
+{
+    const std::filesystem::path given = value;
+    return given.is_absolute() ? given : std::filesystem::path(home) / fallback;
+}
+
+bool hasTemplate(const std::filesystem::path& folder)
+{
+    std::error_code ec;
+    return std::filesystem::is_regular_file(folder / kTemplateName, ec);
+}
+
 std::string overlayFileName(std::int32_t backgroundWidth, const char* kind)
 {
     return std::to_string(backgroundWidth) + "_background_" + kind + ".gif";
@@ -46,6 +62,8 @@ PathEnvironment PathEnvironment::fromProcess()
     }
     environment.xdgConfigHome = environmentValue("XDG_CONFIG_HOME");
     environment.xdgRuntimeDir = environmentValue("XDG_RUNTIME_DIR");
+    environment.xdgDataHome = environmentValue("XDG_DATA_HOME");
+    environment.xdgStateHome = environmentValue("XDG_STATE_HOME");
     environment.userId = ::getuid();
     return environment;
 }
@@ -55,38 +73,74 @@ AppPaths::AppPaths(const std::filesystem::path& executable, const PathEnvironmen
 {
     if (!executable.is_absolute())
         throw OrbiclockError("The program's path \"" + executable.string() + "\" is not a full path");
-    const std::filesystem::path config = environment.xdgConfigHome;
-    m_configHome = config.is_absolute() ? config : std::filesystem::path(environment.home) / ".config";
+    m_configHome = baseDirectory(environment.xdgConfigHome, environment.home, ".config");
+    m_shippedDir = m_appDir;
+    m_programDir = m_appDir;
+    m_outputDir = m_appDir;
+    m_settingsDir = m_appDir;
+    m_logDir = m_appDir;
+    if (!hasTemplate(m_appDir)) {
+        // bin/orbiclock finds its helpers in libexec; the helpers lie there themselves.
+        const std::filesystem::path prefix = m_appDir.parent_path();
+        const std::filesystem::path fromBin = prefix / "share" / kOwnName;
+        const std::filesystem::path fromLibexec = prefix.parent_path() / "share" / kOwnName;
+        if (hasTemplate(fromBin)) {
+            m_layout = Layout::Installed;
+            m_shippedDir = fromBin;
+            m_programDir = prefix / "libexec" / kOwnName;
+        } else if (hasTemplate(fromLibexec)) {
+            m_layout = Layout::Installed;
+            m_shippedDir = fromLibexec;
+        }
+    }
+    if (m_layout == Layout::Installed) {
+        m_outputDir = baseDirectory(environment.xdgDataHome, environment.home, ".local/share") / kOwnName;
+        m_settingsDir = m_configHome / kOwnName;
+        m_logDir = baseDirectory(environment.xdgStateHome, environment.home, ".local/state") / kOwnName;
+    }
     const std::filesystem::path runtime = environment.xdgRuntimeDir;
     m_runtime = runtime.is_absolute()
         ? runtime
         : std::filesystem::path("/tmp") / ("orbiclock-" + std::to_string(environment.userId));
 }
 
+std::vector<std::filesystem::path> AppPaths::userFolders() const
+{
+    if (m_layout == Layout::Portable)
+        return {};
+    return {m_outputDir, imageFolder(), m_settingsDir, m_logDir};
+}
+
+std::filesystem::path AppPaths::shippedPlaceDatabase() const { return m_shippedDir / "data" / "UserLocations.db"; }
+std::filesystem::path AppPaths::shippedImageFolder() const { return m_shippedDir / "opt"; }
+
 std::string AppPaths::appDirUrl() const
 {
-    std::string folder = m_appDir.string();
+    std::string folder = m_shippedDir.string();
     if (folder.empty() || folder.back() != '/')
         folder += '/';
     return fileUrlFromPath(folder);
 }
 
-std::filesystem::path AppPaths::settingsProgram() const { return m_appDir / "orbiclock-settings"; }
-std::filesystem::path AppPaths::desktopHost() const { return m_appDir / "orbiclock-desktop"; }
+std::filesystem::path AppPaths::settingsProgram() const { return m_programDir / "orbiclock-settings"; }
+std::filesystem::path AppPaths::desktopHost() const { return m_programDir / "orbiclock-desktop"; }
 
-std::filesystem::path AppPaths::pageTemplate() const { return m_appDir / "Orbiclock_TEMPLATE.html"; }
-std::filesystem::path AppPaths::imageFolder() const { return m_appDir / "opt"; }
-std::filesystem::path AppPaths::referenceMap() const { return imageFolder() / "world_reference.gif"; }
-std::filesystem::path AppPaths::helpFolder() const { return m_appDir / "Orbiclock.help"; }
-std::filesystem::path AppPaths::cityDatabase() const { return m_appDir / "data" / "Cities.db"; }
+std::filesystem::path AppPaths::pageTemplate() const { return m_shippedDir / kTemplateName; }
+std::filesystem::path AppPaths::imageFolder() const { return m_outputDir / "opt"; }
+std::filesystem::path AppPaths::referenceMap() const { return shippedImageFolder() / "world_reference.gif"; }
+std::filesystem::path AppPaths::helpFolder() const { return m_shippedDir / "Orbiclock.help"; }
+std::filesystem::path AppPaths::cityDatabase() const { return m_shippedDir / "data" / "Cities.db"; }
 
-std::filesystem::path AppPaths::placeDatabase() const { return m_appDir / "data" / "UserLocations.db"; }
-std::filesystem::path AppPaths::settingsFile() const { return m_appDir / "Orbiclock.ini"; }
-std::filesystem::path AppPaths::errorLog() const { return m_appDir / "Orbiclock.log"; }
+std::filesystem::path AppPaths::placeDatabase() const
+{
+    return m_layout == Layout::Portable ? m_appDir / "data" / "UserLocations.db" : m_outputDir / "UserLocations.db";
+}
+std::filesystem::path AppPaths::settingsFile() const { return m_settingsDir / "Orbiclock.ini"; }
+std::filesystem::path AppPaths::errorLog() const { return m_logDir / "Orbiclock.log"; }
 
-std::filesystem::path AppPaths::page() const { return m_appDir / "Orbiclock.html"; }
-std::filesystem::path AppPaths::sunTable() const { return m_appDir / "riseset.txt"; }
-std::filesystem::path AppPaths::updateLock() const { return m_appDir / ".Orbiclock.lock"; }
+std::filesystem::path AppPaths::page() const { return m_outputDir / "Orbiclock.html"; }
+std::filesystem::path AppPaths::sunTable() const { return m_outputDir / "riseset.txt"; }
+std::filesystem::path AppPaths::updateLock() const { return m_outputDir / ".Orbiclock.lock"; }
 
 std::filesystem::path AppPaths::dotsOverlay(std::int32_t backgroundWidth) const
 {

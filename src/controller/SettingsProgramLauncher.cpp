@@ -11,9 +11,8 @@
 
 namespace orbiclock {
 
-void execSettingsProgram(const std::filesystem::path& executable, char** argv)
+void execSettingsProgram(const std::filesystem::path& program, char** argv)
 {
-    const std::filesystem::path program = executable.parent_path() / kSettingsProgramName;
     std::string programText = program.string();
     std::vector<char*> arguments{programText.data()};
     for (char** arg = argv + 1; *arg != nullptr; ++arg)

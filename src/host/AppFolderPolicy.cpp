@@ -5,8 +5,40 @@
 namespace orbiclock {
 
 AppFolderPolicy::AppFolderPolicy(const QString& appDir)
-    : m_appDir(QFileInfo(appDir).canonicalFilePath())
+    : AppFolderPolicy(QStringList{appDir})
 {
+}
+
+AppFolderPolicy::AppFolderPolicy(const QStringList& folders)
+{
+    for (const QString& folder : folders) {
+        if (!folder.isEmpty())
+            m_folders.append(Folder{folder, QFileInfo(folder).canonicalFilePath()});
+    }
+}
+
+QString AppFolderPolicy::canonicalOf(const Folder& folder) const
+{
+    if (!folder.canonical.isEmpty())
+        return folder.canonical;
+    // Only a full path is looked up again: a relative one would depend on the working folder.
+    return QFileInfo(folder.given).isAbsolute() ? QFileInfo(folder.given).canonicalFilePath() : QString();
+}
+
+QString AppFolderPolicy::canonicalAppDir() const
+{
+    return m_folders.isEmpty() ? QString() : canonicalOf(m_folders.front());
+}
+
+QString AppFolderPolicy::describeFolders() const
+{
+    QStringList names;
+    for (const Folder& folder : m_folders) {
+        const QString canonical = canonicalOf(folder);
+        names.append(canonical.isEmpty() ? folder.given : canonical);
+    }
+    names.removeDuplicates();
+    return names.join(QStringLiteral(" or "));
 }
 
 bool AppFolderPolicy::allows(const QUrl& url) const
@@ -30,7 +62,7 @@ bool AppFolderPolicy::allows(const QUrl& url) const
 
 bool AppFolderPolicy::allowsFile(const QString& localPath) const
 {
-    if (m_appDir.isEmpty() || localPath.isEmpty())
+    if (localPath.isEmpty())
         return false;
     const QFileInfo file(localPath);
     if (!file.isAbsolute())
@@ -39,7 +71,12 @@ bool AppFolderPolicy::allowsFile(const QString& localPath) const
     const QString canonical = file.canonicalFilePath();
     if (canonical.isEmpty() || !QFileInfo(canonical).isFile())
         return false;
-    return canonical.startsWith(m_appDir + QLatin1Char('/'));
+    for (const Folder& folder : m_folders) {
+        const QString root = canonicalOf(folder);
+        if (!root.isEmpty() && canonical.startsWith(root + QLatin1Char('/')))
+            return true;
+    }
+    return false;
 }
 
 } // namespace orbiclock

@@ -33,11 +33,10 @@ QByteArray bytes(std::string_view text)
 
 } // namespace
 
-DesktopHost::DesktopHost(const QString& appDir, DesktopSession session, std::filesystem::path stateFile)
-    : m_appDir(appDir)
-    , m_session(std::move(session))
+DesktopHost::DesktopHost(const QStringList& folders, DesktopSession session, std::filesystem::path stateFile)
+    : m_session(std::move(session))
     , m_stateFile(std::move(stateFile))
-    , m_policy(appDir)
+    , m_policy(folders)
     , m_unavailableReason(desktopLayerUnavailableReason())
 {
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
@@ -142,7 +141,7 @@ void DesktopHost::showState()
     if (!m_policy.allowsFile(page)) {
         if (page != m_refusedPage)
             hostLog(QStringLiteral("not showing %1: only pages inside %2 are shown")
-                        .arg(page, m_policy.canonicalAppDir()));
+                        .arg(page, m_policy.describeFolders()));
         m_refusedPage = page;
         m_window->showPage(QUrl());
         return;

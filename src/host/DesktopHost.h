@@ -26,9 +26,9 @@ class DesktopHost : public QObject {
     Q_OBJECT
 
 public:
-    /// `appDir` is the folder the page and everything it loads must lie in.
+    /// `folders` are those the page and everything it loads must lie in (AppFolderPolicy).
     /// `stateFile` is the saved desktop state it shows (AppPaths::desktopStateFile).
-    DesktopHost(const QString& appDir, DesktopSession session, std::filesystem::path stateFile);
+    DesktopHost(const QStringList& folders, DesktopSession session, std::filesystem::path stateFile);
     ~DesktopHost() override;
 
     /// Listens on the session socket; where the session cannot show the desktop window it says so
@@ -46,7 +46,6 @@ private:
     void showState();
     void showWatchedPage();
 
-    QString m_appDir;
     DesktopSession m_session;
     std::filesystem::path m_stateFile;
     AppFolderPolicy m_policy;

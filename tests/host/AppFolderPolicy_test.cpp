@@ -92,6 +92,28 @@ TEST_F(AppFolderPolicyTest, FolderReachedThroughALinkIsJudgedByWhereItLeads)
     EXPECT_FALSE(policy.allows(fileUrl(QStringLiteral("private/secret.txt"))));
 }
 
+// Installed, the page lies in the user's outputs folder and loads the shipped images from another one.
+TEST_F(AppFolderPolicyTest, SeveralFoldersAllowEachOfThemAndNothingElse)
+{
+    const AppFolderPolicy policy(QStringList{path(QStringLiteral("app2")), path(QStringLiteral("app"))});
+    EXPECT_TRUE(policy.allows(fileUrl(QStringLiteral("app2/page.html"))));
+    EXPECT_TRUE(policy.allows(fileUrl(QStringLiteral("app/opt/1600_background.gif"))));
+    EXPECT_FALSE(policy.allows(fileUrl(QStringLiteral("private/secret.txt"))));
+    EXPECT_FALSE(policy.allows(fileUrl(QStringLiteral("app/opt/leak.gif"))));
+    EXPECT_EQ(policy.canonicalAppDir(), QDir(path(QStringLiteral("app2"))).canonicalPath());
+}
+
+// The host may start before the first update has created the outputs folder.
+TEST_F(AppFolderPolicyTest, FolderCreatedAfterwardsIsAllowedOnceItExists)
+{
+    const AppFolderPolicy policy(QStringList{path(QStringLiteral("later")), path(QStringLiteral("app"))});
+    EXPECT_FALSE(policy.allowsFile(path(QStringLiteral("later/Orbiclock.html"))));
+    ASSERT_TRUE(QDir(m_root.path()).mkpath(QStringLiteral("later")));
+    touch(QStringLiteral("later/Orbiclock.html"));
+    EXPECT_TRUE(policy.allowsFile(path(QStringLiteral("later/Orbiclock.html"))));
+    EXPECT_FALSE(policy.allowsFile(path(QStringLiteral("private/secret.txt"))));
+}
+
 TEST_F(AppFolderPolicyTest, MissingFolderAllowsNoFile)
 {
     const AppFolderPolicy policy(path(QStringLiteral("gone")));
