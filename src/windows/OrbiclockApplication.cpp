@@ -10,8 +10,12 @@ namespace orbiclock {
 
 OrbiclockApplication::OrbiclockApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
-    // Every window carries the program's icon, from the application folder beside the executable.
-    setWindowIcon(applicationIcon(QDir(applicationDirPath()).filePath(QStringLiteral("icons"))));
+    // Every window carries the program's icon: from the application folder beside the executable, or,
+    // installed, from the icon theme, where the package puts it under the program's id.
+    QIcon icon = applicationIcon(QDir(applicationDirPath()).filePath(QStringLiteral("icons")));
+    if (icon.isNull())
+        icon = QIcon::fromTheme(QStringLiteral("io.github.orbiclock.Orbiclock"));
+    setWindowIcon(icon);
 }
 
 QIcon applicationIcon(const QString& folder)
