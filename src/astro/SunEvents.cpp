@@ -69,14 +69,37 @@ constexpr long double kEarthRadiusMetres = 6372000.0L;
 /// 1 / 2π as the extended constant of the equation of time.
 constexpr long double kOneOverTwoPi = 0.15915494309189533577L;
 
-/// The same factor as TProtoDate::SinDeg and CosDeg use, so that sinCosDeg gives their results.
-constexpr long double kRadiansPerDegree = std::numbers::pi_v<long double> / 180.0L;
-
-/// SinDeg(x) and CosDeg(x) from one call: the C library reduces the argument once and evaluates the same
-/// kernels as for sin and cos, so both results are bit for bit those of the two separate calls.
-void sinCosDeg(long double x, long double& sine, long double& cosine) noexcept
+// Angles of the sun's position: reduced exactly, evaluated in double.
+//
+// The arguments of the periodic terms grow with time (445,267° per century for the largest rate), and
+// the extended sine of such an argument spends most of its time in the C library's exact reduction by
+// π/2. Reducing modulo 360° first is exact (fmodl of extended reals rounds nothing), so what is left is
+// the rounding of the argument itself, as before, and of the double evaluation:
+// - the reduced angle r < 360° rounded to double: at most 360° · 2^-53 ≈ 4e-14°;
+// - the double sine of r in radians: within about one ulp, 1.1e-16, plus the factor's rounding,
+//   6.3 rad · 2^-53 ≈ 7e-16;
+// so each sine is within about 1e-15 of the extended one. The solar longitude scales the sum of its 49
+// terms (amplitudes up to 403,406, sum of amplitudes 1.03e6) by 5.7e-6°: at most 1.03e6 · 1e-15 ·
+// 5.7e-6 ≈ 6e-15° of longitude; nutation and aberration add less than 1e-17°, the equation of time
+// less than 1e-15 of a day. A table value is a fraction of a day written with seven decimals, 1e-7 day
+// = 0.036° of the sun's hour angle. Where the sun barely reaches a depression the hour angle moves
+// faster than the declination by 1/sin(hour angle): an error of 1e-14° becomes 1e-7 of a day only
+// within about 1e-12 rad of that turning point. So a value moves by at most one unit of its seventh
+// decimal (where it lies on a rounding boundary), and an event is won or lost only within that sliver
+// of latitude; the reference tables of the sun table tests check both.
+double radiansOfReduced(long double degrees) noexcept
 {
-    ::sincosl(x * kRadiansPerDegree, &sine, &cosine);
+    return static_cast<double>(std::fmod(degrees, 360.0L)) * (std::numbers::pi / 180.0);
+}
+
+double sunSinDeg(long double degrees) noexcept
+{
+    return std::sin(radiansOfReduced(degrees));
+}
+
+double sunCosDeg(long double degrees) noexcept
+{
+    return std::cos(radiansOfReduced(degrees));
 }
 
 /// TProtoDate::Floor read from the bits of the extended real. Floor goes through the FPU's rounding
@@ -169,19 +192,19 @@ double nutationAt(long double c)
 {
     const long double a = poly(c, {124.90L, -1934.134L, 0.002063L});
     const long double b = poly(c, {201.11L, 72001.5377L, 0.00057L});
-    return static_cast<double>(-0.004778L * TProtoDate::SinDeg(a) - 0.0003667L * TProtoDate::SinDeg(b));
+    return static_cast<double>(-0.004778L * sunSinDeg(a) - 0.0003667L * sunSinDeg(b));
 }
 
 double aberrationAt(long double c)
 {
-    return static_cast<double>(0.0000974L * TProtoDate::CosDeg(177.63L + 35999.01848L * c) - 0.005575L);
+    return static_cast<double>(0.0000974L * sunCosDeg(177.63L + 35999.01848L * c) - 0.005575L);
 }
 
 double solarLongitudeAt(long double c)
 {
     long double sum = 0.0L;
     for (const PeriodicTerm& term : kSolarLongitudeTerms)
-        sum += static_cast<long double>(term.x) * TProtoDate::SinDeg(static_cast<long double>(term.y) * c + term.z);
+        sum += static_cast<long double>(term.x) * sunSinDeg(static_cast<long double>(term.y) * c + term.z);
     const long double lambda = 282.7771834L + 36000.76953744L * c + 0.000005729577951308232L * sum;
     return static_cast<double>(moduloOf(lambda + aberrationAt(c) + nutationAt(c), 360.0L));
 }
@@ -390,14 +413,14 @@ double TProtoDate::EquationOfTime(double t)
     const long double eccentricity = poly(c, {0.016708617L, -0.000042037L, -0.0000001236L});
     const long double halfTan = TanDeg(static_cast<long double>(obliquityAt(c)) / 2.0L);
     const long double y = halfTan * halfTan;
-    long double sinTwoLambda = 0.0L;
-    long double cosTwoLambda = 0.0L;
-    sinCosDeg(2.0L * lambda, sinTwoLambda, cosTwoLambda);
-    const long double sinAnomaly = SinDeg(anomaly);
+    double sinTwoLambda = 0.0;
+    double cosTwoLambda = 0.0;
+    ::sincos(radiansOfReduced(2.0L * lambda), &sinTwoLambda, &cosTwoLambda);
+    const long double sinAnomaly = sunSinDeg(anomaly);
     const long double equation =
         kOneOverTwoPi * (y * sinTwoLambda - 2.0L * eccentricity * sinAnomaly +
                          4.0L * eccentricity * y * sinAnomaly * cosTwoLambda -
-                         0.5L * y * y * SinDeg(4.0L * lambda) - 1.25L * eccentricity * eccentricity * SinDeg(2.0L * anomaly));
+                         0.5L * y * y * sunSinDeg(4.0L * lambda) - 1.25L * eccentricity * eccentricity * sunSinDeg(2.0L * anomaly));
     return static_cast<double>(Signum(static_cast<double>(equation)) *
                                std::min(std::fabs(equation), HoursToDays(12.0L)));
 }
