@@ -79,14 +79,15 @@ constexpr long double kOneOverTwoPi = 0.15915494309189533577L;
 // - the double sine of r in radians: within about one ulp, 1.1e-16, plus the factor's rounding,
 //   6.3 rad · 2^-53 ≈ 7e-16;
 // so each sine is within about 1e-15 of the extended one. The solar longitude scales the sum of its 49
-// terms (amplitudes up to 403,406, sum of amplitudes 1.03e6) by 5.7e-6°: at most 1.03e6 · 1e-15 ·
+// terms (amplitudes up to 403,406, summing to below 1e6) by 5.7e-6°: at most 1e6 · 1e-15 ·
 // 5.7e-6 ≈ 6e-15° of longitude; nutation and aberration add less than 1e-17°, the equation of time
-// less than 1e-15 of a day. A table value is a fraction of a day written with seven decimals, 1e-7 day
-// = 0.036° of the sun's hour angle. Where the sun barely reaches a depression the hour angle moves
-// faster than the declination by 1/sin(hour angle): an error of 1e-14° becomes 1e-7 of a day only
-// within about 1e-12 rad of that turning point. So a value moves by at most one unit of its seventh
-// decimal (where it lies on a rounding boundary), and an event is won or lost only within that sliver
-// of latitude; the reference tables of the sun table tests check both.
+// less than 1e-15 of a day; the declination's sine, a product of two such sines, moves the declination
+// by less than 1e-13°. A table value is a fraction of a day written with seven decimals: 1e-7 day is
+// 0.036° of the sun's hour angle. Where the sun barely reaches a depression the hour angle moves faster
+// than the declination by about 1/sin(hour angle): an error of 1e-13° reaches 0.036° only where that
+// sine is below 3e-12. So a value moves by at most one unit of its seventh decimal (where it lies on a
+// rounding boundary), and an event is won or lost only within that sliver of latitude; the reference
+// tables of the sun table tests check both.
 double radiansOfReduced(long double degrees) noexcept
 {
     return static_cast<double>(std::fmod(degrees, 360.0L)) * (std::numbers::pi / 180.0);
@@ -222,7 +223,7 @@ SunMemory::Declination solarDeclination(double t, bool remember)
 
     const long double c = TProtoDate::JulianCenturies(t);
     const auto declination = static_cast<double>(
-        TProtoDate::ArcSinDeg(TProtoDate::SinDeg(obliquityAt(c)) * TProtoDate::SinDeg(solarLongitudeAt(c))));
+        TProtoDate::ArcSinDeg(sunSinDeg(obliquityAt(c)) * sunSinDeg(solarLongitudeAt(c))));
     const SunMemory::Declination entry{t, declination, TProtoDate::TanDeg(declination), TProtoDate::CosDeg(declination),
                                        true};
     if (remember) {
