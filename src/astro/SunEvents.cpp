@@ -73,14 +73,14 @@ constexpr long double kOneOverTwoPi = 0.15915494309189533577L;
 //
 // The arguments of the periodic terms grow with time (445,267° per century for the largest rate), and
 // the extended sine of such an argument spends most of its time in the C library's exact reduction by
-// π/2. Reducing modulo 360° first is exact (fmodl of extended reals rounds nothing), so what is left is
+// π/2. Reducing modulo 360° first is exact (see radiansOfReduced), so what is left is
 // the rounding of the argument itself, as before, and of the double evaluation:
-// - the reduced angle r < 360° rounded to double: at most 360° · 2^-53 ≈ 4e-14°;
+// - the reduced angle |r| < 720° rounded to double: at most 720° · 2^-53 ≈ 8e-14°;
 // - the double sine of r in radians: within about one ulp, 1.1e-16, plus the factor's rounding,
-//   6.3 rad · 2^-53 ≈ 7e-16;
-// so each sine is within about 1e-15 of the extended one. The solar longitude scales the sum of its 49
-// terms (amplitudes up to 403,406, summing to below 1e6) by 5.7e-6°: at most 1e6 · 1e-15 ·
-// 5.7e-6 ≈ 6e-15° of longitude; nutation and aberration add less than 1e-17°, the equation of time
+//   12.6 rad · 2^-53 ≈ 1.4e-15;
+// so each sine is within about 2e-15 of the extended one. The solar longitude scales the sum of its 49
+// terms (amplitudes up to 403,406, summing to below 1e6) by 5.7e-6°: at most 1e6 · 2e-15 ·
+// 5.7e-6 ≈ 1.2e-14° of longitude; nutation and aberration add less than 1e-17°, the equation of time
 // less than 1e-15 of a day; the declination's sine, a product of two such sines, moves the declination
 // by less than 1e-13°. A table value is a fraction of a day written with seven decimals: 1e-7 day is
 // 0.036° of the sun's hour angle. Where the sun barely reaches a depression the hour angle moves faster
@@ -90,7 +90,12 @@ constexpr long double kOneOverTwoPi = 0.15915494309189533577L;
 // tables of the sun table tests check both.
 double radiansOfReduced(long double degrees) noexcept
 {
-    return static_cast<double>(std::fmod(degrees, 360.0L)) * (std::numbers::pi / 180.0);
+    // x − 360·k with k = trunc(x / 360) is exact where |k| ≥ 1: 360·k is exact and lies within a factor
+    // of two of x (Sterbenz), even when the quotient rounded k off by one; and it costs less than fmodl.
+    if (!(std::fabs(degrees) < 1e15L))
+        return static_cast<double>(std::fmod(degrees, 360.0L)) * (std::numbers::pi / 180.0);
+    const auto turns = static_cast<std::int64_t>(degrees / 360.0L);
+    return static_cast<double>(degrees - 360.0L * static_cast<long double>(turns)) * (std::numbers::pi / 180.0);
 }
 
 double sunSinDeg(long double degrees) noexcept
