@@ -20,7 +20,6 @@
 #include <cstring>
 #include <initializer_list>
 #include <limits>
-#include <math.h> // sincosl
 #include <numbers>
 
 namespace orbiclock {
@@ -73,11 +72,10 @@ constexpr long double kOneOverTwoPi = 0.15915494309189533577L;
 //
 // The arguments of the periodic terms grow with time (445,267° per century for the largest rate), and
 // the extended sine of such an argument spends most of its time in the C library's exact reduction by
-// π/2. Reducing modulo 360° first is exact (see radiansOfReduced), so what is left is
-// the rounding of the argument itself, as before, and of the double evaluation:
-// - the reduced angle |r| < 720° rounded to double: at most 720° · 2^-53 ≈ 8e-14°;
-// - the double sine of r in radians: within about one ulp, 1.1e-16, plus the factor's rounding,
-//   12.6 rad · 2^-53 ≈ 1.4e-15;
+// π/2. Reducing modulo 360° and then to a quarter turn is exact (see reducedDegrees and sinOfDegrees),
+// so what is left is the rounding of the argument itself, as before, and of the double evaluation:
+// - the reduced angle |r| < 720° rounded to double: at most 720° · 2^-53 ≈ 8e-14° (1.4e-15 rad);
+// - the sine of the remaining angle below 45°: within about 2e-16;
 // so each sine is within about 2e-15 of the extended one. The solar longitude scales the sum of its 49
 // terms (amplitudes up to 403,406, summing to below 1e6) by 5.7e-6°: at most 1e6 · 2e-15 ·
 // 5.7e-6 ≈ 1.2e-14° of longitude; nutation and aberration add less than 1e-17°, the equation of time
@@ -88,24 +86,68 @@ constexpr long double kOneOverTwoPi = 0.15915494309189533577L;
 // sine is below 3e-12. So a value moves by at most one unit of its seventh decimal (where it lies on a
 // rounding boundary), and an event is won or lost only within that sliver of latitude; the reference
 // tables of the sun table tests check both.
-double radiansOfReduced(long double degrees) noexcept
+/// The angle in degrees less whole turns, exactly, as a double (|result| < 720°).
+double reducedDegrees(long double degrees) noexcept
 {
     // x − 360·k with k = trunc(x / 360) is exact where |k| ≥ 1: 360·k is exact and lies within a factor
     // of two of x (Sterbenz), even when the quotient rounded k off by one; and it costs less than fmodl.
     if (!(std::fabs(degrees) < 1e15L))
-        return static_cast<double>(std::fmod(degrees, 360.0L)) * (std::numbers::pi / 180.0);
+        return static_cast<double>(std::fmod(degrees, 360.0L));
     const auto turns = static_cast<std::int64_t>(degrees / 360.0L);
-    return static_cast<double>(degrees - 360.0L * static_cast<long double>(turns)) * (std::numbers::pi / 180.0);
+    return static_cast<double>(degrees - 360.0L * static_cast<long double>(turns));
+}
+
+// sin and cos on [−π/4, π/4]: the minimax polynomials of fdlibm's kernels (error below 2^-58 there).
+double sinKernel(double x) noexcept
+{
+    const double z = x * x;
+    return x + x * z *
+                   (-1.66666666666666324348e-01 +
+                    z * (8.33333333332248946124e-03 +
+                         z * (-1.98412698298579493134e-04 +
+                              z * (2.75573137070700676789e-06 +
+                                   z * (-2.50507602534068634195e-08 + z * 1.58969099521155010221e-10)))));
+}
+
+double cosKernel(double x) noexcept
+{
+    const double z = x * x;
+    return 1.0 - 0.5 * z +
+           z * z *
+               (4.16666666666666019037e-02 +
+                z * (-1.38888888888741095749e-03 +
+                     z * (2.48015872894767294178e-05 +
+                          z * (-2.75573143513906633035e-07 +
+                               z * (2.08757232129817482790e-09 + z * -1.13596475577881948265e-11)))));
+}
+
+/// sin(r + 90°·quarterTurns) for r in degrees, |r| < 720°. r − 90°·n is exact for the nearest n
+/// (Sterbenz again), so the only roundings are the factor to radians and the kernels: within about
+/// 2e-16 of the exact sine over the whole range (checked against the extended sine).
+double sinOfDegrees(double r, std::int64_t quarterTurns) noexcept
+{
+    const double n = std::nearbyint(r / 90.0);
+    const double x = (r - 90.0 * n) * (std::numbers::pi / 180.0);
+    switch ((static_cast<std::int64_t>(n) + quarterTurns) & 3) {
+    case 0:
+        return sinKernel(x);
+    case 1:
+        return cosKernel(x);
+    case 2:
+        return -sinKernel(x);
+    default:
+        return -cosKernel(x);
+    }
 }
 
 double sunSinDeg(long double degrees) noexcept
 {
-    return std::sin(radiansOfReduced(degrees));
+    return sinOfDegrees(reducedDegrees(degrees), 0);
 }
 
 double sunCosDeg(long double degrees) noexcept
 {
-    return std::cos(radiansOfReduced(degrees));
+    return sinOfDegrees(reducedDegrees(degrees), 1);
 }
 
 /// TProtoDate::Floor read from the bits of the extended real. Floor goes through the FPU's rounding
@@ -419,9 +461,9 @@ double TProtoDate::EquationOfTime(double t)
     const long double eccentricity = poly(c, {0.016708617L, -0.000042037L, -0.0000001236L});
     const long double halfTan = TanDeg(static_cast<long double>(obliquityAt(c)) / 2.0L);
     const long double y = halfTan * halfTan;
-    double sinTwoLambda = 0.0;
-    double cosTwoLambda = 0.0;
-    ::sincos(radiansOfReduced(2.0L * lambda), &sinTwoLambda, &cosTwoLambda);
+    const double twoLambda = reducedDegrees(2.0L * lambda);
+    const double sinTwoLambda = sinOfDegrees(twoLambda, 0);
+    const double cosTwoLambda = sinOfDegrees(twoLambda, 1);
     const long double sinAnomaly = sunSinDeg(anomaly);
     const long double equation =
         kOneOverTwoPi * (y * sinTwoLambda - 2.0L * eccentricity * sinAnomaly +
