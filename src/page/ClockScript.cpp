@@ -21,6 +21,20 @@ void appendLines(std::string& out, std::initializer_list<std::string> lines)
 
 std::string spaces(std::size_t count) { return std::string(count, ' '); }
 
+/// Appends the parts and a line end to `out`, without building the line first.
+template <typename... Parts>
+void appendLine(std::string& out, const Parts&... parts)
+{
+    (out.append(std::string_view(parts)), ...);
+    out += kCrLf;
+}
+
+/// The first `count` (at most 16) of a row of spaces.
+std::string_view indent(std::size_t count) noexcept
+{
+    return std::string_view("                ", count);
+}
+
 /// The statement that composes the clock's content: its marker and name, then the time.
 std::string currentTimeLine(const std::string& clock, const std::string& hours, const std::string& minuteText)
 {
@@ -31,22 +45,22 @@ std::string currentTimeLine(const std::string& clock, const std::string& hours, 
 void appendWholeHourLines(std::string& out, const ClockTickInput& input, const std::string& clock,
                           const std::string& hours)
 {
+    // The common case of every clock: lines appended in place.
     const std::string offset = clock + "GMTOffset";
     const std::string wrapped = "(GMThours + (24+" + offset + "))";
-    appendLines(out, {
-        "// Set Clock " + integerText(input.number) + " (" + scriptCommentText(input.cityName) + ")",
-        "if (" + offset + " < 0){",
-        hours + " =(" + wrapped + " >= 24) ? (" + wrapped + " - 24) : " + wrapped + ";",
-        "}else{",
-        hours + " =GMThours + " + offset + ";",
-        "}",
-        "tmpHours = " + hours + ";",
-        "tmpminutes = minutes;",
-        "if (tmpHours > 23){tmpHours = tmpHours - 24}",
-        "if (tmpHours <  0){tmpHours = tmpHours + 24}",
-        hours + " = tmpHours",
-        currentTimeLine(clock, hours, "\":\" + minutes"),
-    });
+    appendLine(out, "// Set Clock ", integerText(input.number), " (", scriptCommentText(input.cityName), ")");
+    appendLine(out, "if (", offset, " < 0){");
+    appendLine(out, hours, " =(", wrapped, " >= 24) ? (", wrapped, " - 24) : ", wrapped, ";");
+    appendLine(out, "}else{");
+    appendLine(out, hours, " =GMThours + ", offset, ";");
+    appendLine(out, "}");
+    appendLine(out, "tmpHours = ", hours, ";");
+    appendLine(out, "tmpminutes = minutes;");
+    appendLine(out, "if (tmpHours > 23){tmpHours = tmpHours - 24}");
+    appendLine(out, "if (tmpHours <  0){tmpHours = tmpHours + 24}");
+    appendLine(out, hours, " = tmpHours");
+    appendLine(out, "currenttime = \"<b>\" + ", clock, "City + \"<br>\" + \"&nbsp;&nbsp;&nbsp;&nbsp;\" + ", hours,
+               " + \":\" + minutes + \"&nbsp;\" + \"</b>\";");
 }
 
 void appendExtraMinuteLines(std::string& out, const ClockTickInput& input, const std::string& clock,
@@ -96,20 +110,6 @@ void appendExtraMinuteLines(std::string& out, const ClockTickInput& input, const
         "}",
         "int_minutes = tmpminutes;",
     });
-}
-
-/// Appends the parts and a line end to `out`, without building the line first.
-template <typename... Parts>
-void appendLine(std::string& out, const Parts&... parts)
-{
-    (out.append(std::string_view(parts)), ...);
-    out += kCrLf;
-}
-
-/// The first `count` (at most 16) of a row of spaces.
-std::string_view indent(std::size_t count) noexcept
-{
-    return std::string_view("                ", count);
 }
 
 void appendColourTests(std::string& out, const ClockTickInput& input, const std::string& clock,
