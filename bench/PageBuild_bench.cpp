@@ -14,6 +14,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,9 @@ void buildPage(benchmark::State& state)
                          1.0,      true,       gmtLocation, cursor, clock};
         BuildPageContents(page, screen);
         benchmark::DoNotOptimize(pageText.data());
+        // ORBICLOCK_PAGE_DUMP=<file> keeps the page, so a faster build can be compared with an older one.
+        if (const char* dump = std::getenv("ORBICLOCK_PAGE_DUMP"))
+            std::ofstream(dump, std::ios::binary) << pageText;
     }
 }
 

@@ -20,7 +20,6 @@
 #include <cstring>
 #include <initializer_list>
 #include <limits>
-#include <math.h> // sincosl
 #include <numbers>
 
 namespace orbiclock {
@@ -69,14 +68,86 @@ constexpr long double kEarthRadiusMetres = 6372000.0L;
 /// 1 / 2π as the extended constant of the equation of time.
 constexpr long double kOneOverTwoPi = 0.15915494309189533577L;
 
-/// The same factor as TProtoDate::SinDeg and CosDeg use, so that sinCosDeg gives their results.
-constexpr long double kRadiansPerDegree = std::numbers::pi_v<long double> / 180.0L;
-
-/// SinDeg(x) and CosDeg(x) from one call: the C library reduces the argument once and evaluates the same
-/// kernels as for sin and cos, so both results are bit for bit those of the two separate calls.
-void sinCosDeg(long double x, long double& sine, long double& cosine) noexcept
+// Angles of the sun's position: reduced exactly, evaluated in double.
+//
+// The arguments of the periodic terms grow with time (445,267° per century for the largest rate), and
+// the extended sine of such an argument spends most of its time in the C library's exact reduction by
+// π/2. Reducing modulo 360° and then to a quarter turn is exact (see reducedDegrees and sinOfDegrees),
+// so what is left is the rounding of the argument itself, as before, and of the double evaluation:
+// - the reduced angle |r| < 720° rounded to double: at most 720° · 2^-53 ≈ 8e-14° (1.4e-15 rad);
+// - the sine of the remaining angle below 45°: within about 2e-16;
+// so each sine is within about 2e-15 of the extended one. The solar longitude scales the sum of its 49
+// terms (amplitudes up to 403,406, summing to below 1e6) by 5.7e-6°: at most 1e6 · 2e-15 ·
+// 5.7e-6 ≈ 1.2e-14° of longitude; nutation and aberration add less than 1e-17°, the equation of time
+// less than 1e-15 of a day; the declination's sine, a product of two such sines, moves the declination
+// by less than 1e-13°. A table value is a fraction of a day written with seven decimals: 1e-7 day is
+// 0.036° of the sun's hour angle. Where the sun barely reaches a depression the hour angle moves faster
+// than the declination by about 1/sin(hour angle): an error of 1e-13° reaches 0.036° only where that
+// sine is below 3e-12. So a value moves by at most one unit of its seventh decimal (where it lies on a
+// rounding boundary), and an event is won or lost only within that sliver of latitude; the reference
+// tables of the sun table tests check both.
+/// The angle in degrees less whole turns, exactly, as a double (|result| < 720°).
+double reducedDegrees(long double degrees) noexcept
 {
-    ::sincosl(x * kRadiansPerDegree, &sine, &cosine);
+    // x − 360·k with k = trunc(x / 360) is exact where |k| ≥ 1: 360·k is exact and lies within a factor
+    // of two of x (Sterbenz), even when the quotient rounded k off by one; and it costs less than fmodl.
+    if (!(std::fabs(degrees) < 1e15L))
+        return static_cast<double>(std::fmod(degrees, 360.0L));
+    const auto turns = static_cast<std::int64_t>(degrees / 360.0L);
+    return static_cast<double>(degrees - 360.0L * static_cast<long double>(turns));
+}
+
+// sin and cos on [−π/4, π/4]: the minimax polynomials of fdlibm's kernels (error below 2^-58 there).
+double sinKernel(double x) noexcept
+{
+    const double z = x * x;
+    return x + x * z *
+                   (-1.66666666666666324348e-01 +
+                    z * (8.33333333332248946124e-03 +
+                         z * (-1.98412698298579493134e-04 +
+                              z * (2.75573137070700676789e-06 +
+                                   z * (-2.50507602534068634195e-08 + z * 1.58969099521155010221e-10)))));
+}
+
+double cosKernel(double x) noexcept
+{
+    const double z = x * x;
+    return 1.0 - 0.5 * z +
+           z * z *
+               (4.16666666666666019037e-02 +
+                z * (-1.38888888888741095749e-03 +
+                     z * (2.48015872894767294178e-05 +
+                          z * (-2.75573143513906633035e-07 +
+                               z * (2.08757232129817482790e-09 + z * -1.13596475577881948265e-11)))));
+}
+
+/// sin(r + 90°·quarterTurns) for r in degrees, |r| < 720°. r − 90°·n is exact for the nearest n
+/// (Sterbenz again), so the only roundings are the factor to radians and the kernels: within about
+/// 2e-16 of the exact sine over the whole range (checked against the extended sine).
+double sinOfDegrees(double r, std::int64_t quarterTurns) noexcept
+{
+    const double n = std::nearbyint(r / 90.0);
+    const double x = (r - 90.0 * n) * (std::numbers::pi / 180.0);
+    switch ((static_cast<std::int64_t>(n) + quarterTurns) & 3) {
+    case 0:
+        return sinKernel(x);
+    case 1:
+        return cosKernel(x);
+    case 2:
+        return -sinKernel(x);
+    default:
+        return -cosKernel(x);
+    }
+}
+
+double sunSinDeg(long double degrees) noexcept
+{
+    return sinOfDegrees(reducedDegrees(degrees), 0);
+}
+
+double sunCosDeg(long double degrees) noexcept
+{
+    return sinOfDegrees(reducedDegrees(degrees), 1);
 }
 
 /// TProtoDate::Floor read from the bits of the extended real. Floor goes through the FPU's rounding
@@ -169,19 +240,19 @@ double nutationAt(long double c)
 {
     const long double a = poly(c, {124.90L, -1934.134L, 0.002063L});
     const long double b = poly(c, {201.11L, 72001.5377L, 0.00057L});
-    return static_cast<double>(-0.004778L * TProtoDate::SinDeg(a) - 0.0003667L * TProtoDate::SinDeg(b));
+    return static_cast<double>(-0.004778L * sunSinDeg(a) - 0.0003667L * sunSinDeg(b));
 }
 
 double aberrationAt(long double c)
 {
-    return static_cast<double>(0.0000974L * TProtoDate::CosDeg(177.63L + 35999.01848L * c) - 0.005575L);
+    return static_cast<double>(0.0000974L * sunCosDeg(177.63L + 35999.01848L * c) - 0.005575L);
 }
 
 double solarLongitudeAt(long double c)
 {
     long double sum = 0.0L;
     for (const PeriodicTerm& term : kSolarLongitudeTerms)
-        sum += static_cast<long double>(term.x) * TProtoDate::SinDeg(static_cast<long double>(term.y) * c + term.z);
+        sum += static_cast<long double>(term.x) * sunSinDeg(static_cast<long double>(term.y) * c + term.z);
     const long double lambda = 282.7771834L + 36000.76953744L * c + 0.000005729577951308232L * sum;
     return static_cast<double>(moduloOf(lambda + aberrationAt(c) + nutationAt(c), 360.0L));
 }
@@ -199,7 +270,7 @@ SunMemory::Declination solarDeclination(double t, bool remember)
 
     const long double c = TProtoDate::JulianCenturies(t);
     const auto declination = static_cast<double>(
-        TProtoDate::ArcSinDeg(TProtoDate::SinDeg(obliquityAt(c)) * TProtoDate::SinDeg(solarLongitudeAt(c))));
+        TProtoDate::ArcSinDeg(sunSinDeg(obliquityAt(c)) * sunSinDeg(solarLongitudeAt(c))));
     const SunMemory::Declination entry{t, declination, TProtoDate::TanDeg(declination), TProtoDate::CosDeg(declination),
                                        true};
     if (remember) {
@@ -390,14 +461,14 @@ double TProtoDate::EquationOfTime(double t)
     const long double eccentricity = poly(c, {0.016708617L, -0.000042037L, -0.0000001236L});
     const long double halfTan = TanDeg(static_cast<long double>(obliquityAt(c)) / 2.0L);
     const long double y = halfTan * halfTan;
-    long double sinTwoLambda = 0.0L;
-    long double cosTwoLambda = 0.0L;
-    sinCosDeg(2.0L * lambda, sinTwoLambda, cosTwoLambda);
-    const long double sinAnomaly = SinDeg(anomaly);
+    const double twoLambda = reducedDegrees(2.0L * lambda);
+    const double sinTwoLambda = sinOfDegrees(twoLambda, 0);
+    const double cosTwoLambda = sinOfDegrees(twoLambda, 1);
+    const long double sinAnomaly = sunSinDeg(anomaly);
     const long double equation =
         kOneOverTwoPi * (y * sinTwoLambda - 2.0L * eccentricity * sinAnomaly +
                          4.0L * eccentricity * y * sinAnomaly * cosTwoLambda -
-                         0.5L * y * y * SinDeg(4.0L * lambda) - 1.25L * eccentricity * eccentricity * SinDeg(2.0L * anomaly));
+                         0.5L * y * y * sunSinDeg(4.0L * lambda) - 1.25L * eccentricity * eccentricity * sunSinDeg(2.0L * anomaly));
     return static_cast<double>(Signum(static_cast<double>(equation)) *
                                std::min(std::fabs(equation), HoursToDays(12.0L)));
 }

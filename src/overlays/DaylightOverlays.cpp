@@ -94,21 +94,36 @@ std::int32_t partitionColumn(const std::vector<long double>& phases, Run run, Pr
     return static_cast<std::int32_t>(std::partition_point(first, last, holds) - phases.begin());
 }
 
-void fillSpan(Pixel32* row, std::int32_t begin, std::int32_t end, Pixel32 colour) noexcept
+/// What the painting writes into a row: pixels of a bitmap, or the colour-map indices of a GIF.
+template <typename T>
+struct RowColours {
+    T day;
+    T night;
+    T sunLine;
+    T twilightLine;
+};
+
+constexpr RowColours<Pixel32> kPixelColours{daylight_colour::kDay, daylight_colour::kNight, daylight_colour::kSunLine,
+                                            daylight_colour::kTwilightLine};
+
+template <typename T>
+void fillSpan(T* row, std::int32_t begin, std::int32_t end, T colour) noexcept
 {
     if (begin < end)
         std::fill(row + begin, row + end, colour);
 }
 
 /// Twilight: night where line + column is even, day where it is odd.
-void fillCheckerboard(Pixel32* row, std::int32_t begin, std::int32_t end, std::int32_t line) noexcept
+template <typename T>
+void fillCheckerboard(T* row, std::int32_t begin, std::int32_t end, std::int32_t line, const RowColours<T>& c) noexcept
 {
     for (std::int32_t j = begin; j < end; ++j)
-        row[j] = ((line + j) & 1) != 0 ? daylight_colour::kDay : daylight_colour::kNight;
+        row[j] = ((line + j) & 1) != 0 ? c.day : c.night;
 }
 
-void paintSolidRow(Pixel32* row, const std::vector<long double>& phases, const std::vector<Run>& runs,
-                   const SunTableLine& line, std::int32_t lineIndex)
+template <typename T>
+void paintSolidRow(T* row, const std::vector<long double>& phases, const std::vector<Run>& runs,
+                   const SunTableLine& line, std::int32_t lineIndex, const RowColours<T>& c)
 {
     const long double dawn = line.dawn;
     const long double sunrise = line.sunrise;
@@ -125,15 +140,15 @@ void paintSolidRow(Pixel32* row, const std::vector<long double>& phases, const s
         const std::int32_t dayEnds =
             std::min(nightStarts, partitionColumn(phases, run, [&](long double p) { return !(sunset < p); }));
 
-        fillSpan(row, run.begin, nightEnds, daylight_colour::kNight);
+        fillSpan(row, run.begin, nightEnds, c.night);
         if (dayBegins < dayEnds) {
-            fillCheckerboard(row, nightEnds, dayBegins, lineIndex);
-            fillSpan(row, dayBegins, dayEnds, daylight_colour::kDay);
-            fillCheckerboard(row, dayEnds, nightStarts, lineIndex);
+            fillCheckerboard(row, nightEnds, dayBegins, lineIndex, c);
+            fillSpan(row, dayBegins, dayEnds, c.day);
+            fillCheckerboard(row, dayEnds, nightStarts, lineIndex, c);
         } else {
-            fillCheckerboard(row, nightEnds, nightStarts, lineIndex);
+            fillCheckerboard(row, nightEnds, nightStarts, lineIndex, c);
         }
-        fillSpan(row, nightStarts, run.end, daylight_colour::kNight);
+        fillSpan(row, nightStarts, run.end, c.night);
     }
 }
 
@@ -141,12 +156,12 @@ void paintSolidRow(Pixel32* row, const std::vector<long double>& phases, const s
 /// take a dot; within a run those form one short range per event, so the columns are visited range by
 /// range, in increasing order, and every other column is skipped: it would neither paint nor move `last`.
 /// `ranges` is scratch space of at least 4 × runs.size() entries, kept by the caller across rows.
-void paintDotsRow(Pixel32* row, const std::vector<long double>& phases, const std::vector<Run>& runs,
-                  std::vector<Run>& ranges, const SunTableLine& line, long double tolerance)
+template <typename T>
+void paintDotsRow(T* row, const std::vector<long double>& phases, const std::vector<Run>& runs,
+                  std::vector<Run>& ranges, const SunTableLine& line, long double tolerance, const RowColours<T>& c)
 {
     const long double events[] = {line.sunrise, line.sunset, line.dawn, line.dusk};
-    constexpr Pixel32 eventColours[] = {daylight_colour::kSunLine, daylight_colour::kSunLine,
-                                        daylight_colour::kTwilightLine, daylight_colour::kTwilightLine};
+    const T eventColours[] = {c.sunLine, c.sunLine, c.twilightLine, c.twilightLine};
     std::size_t rangeCount = 0;
     for (const Run run : runs) {
         for (const long double event : events) {
@@ -242,7 +257,8 @@ public:
     }
 
     /// Paints the table lines of bitmap row r onto `row`, which holds what the row had before.
-    void paint(std::int32_t r, Pixel32* row)
+    template <typename T>
+    void paint(std::int32_t r, T* row, const RowColours<T>& colours)
     {
         if (m_firstLine.empty())
             return;
@@ -251,9 +267,9 @@ public:
             const std::int32_t i = m_lines[k];
             const SunTableLine& line = m_table.lines[static_cast<std::size_t>(i)];
             if (m_variant == DaylightVariant::Solid)
-                paintSolidRow(row, m_phases, m_runs, line, i);
+                paintSolidRow(row, m_phases, m_runs, line, i, colours);
             else
-                paintDotsRow(row, m_phases, m_runs, m_ranges, line, m_tolerance);
+                paintDotsRow(row, m_phases, m_runs, m_ranges, line, m_tolerance, colours);
         }
     }
 
@@ -277,7 +293,7 @@ void PaintDaylightCurve(Bitmap32& bitmap, DaylightVariant variant, const SunTabl
 {
     DaylightRows rows(variant, table, mapScale, bitmap.width(), bitmap.height());
     for (std::int32_t r = 0; r < bitmap.height(); ++r)
-        rows.paint(r, bitmap.row(r));
+        rows.paint(r, bitmap.row(r), kPixelColours);
 }
 
 std::vector<std::uint8_t> encodeDaylightOverlay(DaylightVariant variant, const SunTableContents& table,
@@ -287,10 +303,20 @@ std::vector<std::uint8_t> encodeDaylightOverlay(DaylightVariant variant, const S
         throw RangeError("Invalid overlay size " + std::to_string(overlay.width) + " x " +
                          std::to_string(overlay.height));
     DaylightRows rows(variant, table, mapScale, overlay.width, overlay.height);
-    std::vector<Pixel32> row(static_cast<std::size_t>(overlay.width));
-    return encodeTransparentGif(overlay.width, overlay.height, [&](std::int32_t r) {
-        std::fill(row.begin(), row.end(), daylight_colour::kBackground);
-        rows.paint(r, row.data());
+    // The rows are painted as colour-map indices straight away: each image has three colours known in
+    // advance (the transparent background and the two it paints), so there is nothing to look up, the
+    // map has four entries and the codes start at two bits, and each row is painted once.
+    constexpr std::uint8_t kBackgroundIndex = 0;
+    const bool solid = variant == DaylightVariant::Solid;
+    const std::uint32_t colours[] = {rgbOf(daylight_colour::kBackground),
+                                     rgbOf(solid ? daylight_colour::kNight : daylight_colour::kSunLine),
+                                     rgbOf(solid ? daylight_colour::kDay : daylight_colour::kTwilightLine)};
+    const RowColours<std::uint8_t> indices = solid ? RowColours<std::uint8_t>{2, 1, 0, 0}
+                                                   : RowColours<std::uint8_t>{0, 0, 1, 2};
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(overlay.width));
+    return encodeIndexedGif(overlay.width, overlay.height, colours, kBackgroundIndex, [&](std::int32_t r) {
+        std::fill(row.begin(), row.end(), kBackgroundIndex);
+        rows.paint(r, row.data(), indices);
         return row.data();
     });
 }

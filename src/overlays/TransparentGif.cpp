@@ -9,6 +9,7 @@
 #include <array>
 #include <bit>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -135,27 +136,32 @@ std::vector<std::uint8_t> encodeTransparentGif(const Bitmap32& bitmap)
     return encodeTransparentGif(bitmap.width(), bitmap.height(), [&bitmap](std::int32_t y) { return bitmap.row(y); });
 }
 
-std::vector<std::uint8_t> encodeTransparentGif(std::int32_t width, std::int32_t height, const GifRowSource& rowAt)
+namespace {
+
+void checkGifSize(std::int32_t width, std::int32_t height)
 {
     if (width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF)
         throw RangeError("A GIF image cannot be " + std::to_string(width) + " x " + std::to_string(height) +
                          " pixels");
-    // The colour map first, since its size goes into the file before the pixels; the pixels are then
-    // indexed one row at a time, each row handed to giflib as soon as it is ready.
-    const ColourMap image = coloursOf(width, height, rowAt);
+}
 
-    const int bits = bitsFor(image.count);
+/// The GIF file of a width × height image with the colour map `colours` (0xRRGGBB, padded to its
+/// power-of-two size), entry `transparentIndex` transparent unless negative; `indexRow(y, line)` fills
+/// `line` with the colour-map indices of row y, top to bottom, each row once.
+template <typename IndexRow>
+std::vector<std::uint8_t> encodeIndexed(std::int32_t width, std::int32_t height, const std::uint32_t* colours,
+                                        int count, int transparentIndex, IndexRow indexRow)
+{
+    // The smallest map, and with it the smallest initial code size, that the colours allow.
+    const int bits = bitsFor(count);
     std::unique_ptr<ColorMapObject, ColourMapFree> colourMap(GifMakeMapObject(1 << bits, nullptr));
     if (!colourMap)
         throw OrbiclockError("GIF encoding failed: out of memory");
-    int transparentIndex = -1;
     for (int i = 0; i < (1 << bits); ++i) {
         // Entries beyond the colours used only pad the map to its power-of-two size.
-        const std::uint32_t colour = i < image.count ? image.colours[static_cast<std::size_t>(i)] : 0u;
+        const std::uint32_t colour = i < count ? colours[i] : 0u;
         colourMap->Colors[i] = GifColorType{static_cast<GifByteType>(colour >> 16),
                                             static_cast<GifByteType>(colour >> 8), static_cast<GifByteType>(colour)};
-        if (i < image.count && colour == kTransparentRgb && transparentIndex < 0)
-            transparentIndex = i;
     }
 
     std::vector<std::uint8_t> bytes;
@@ -180,24 +186,57 @@ std::vector<std::uint8_t> encodeTransparentGif(std::int32_t width, std::int32_t 
     if (EGifPutImageDesc(gif.get(), 0, 0, width, height, false, nullptr) == GIF_ERROR)
         throwGifError("image descriptor", gif->Error);
     std::vector<GifPixelType> line(static_cast<std::size_t>(width));
-    std::uint32_t lastColour = image.colours[0];
-    GifPixelType lastIndex = 0;
     for (std::int32_t y = 0; y < height; ++y) {
-        forEachSpan(rowAt(y), line.size(), [&](std::uint32_t colour, std::size_t begin, std::size_t end) {
-            if (colour != lastColour) {
-                lastColour = colour;
-                lastIndex = static_cast<GifPixelType>(image.find(colour));
-            }
-            std::fill(line.begin() + static_cast<std::ptrdiff_t>(begin), line.begin() + static_cast<std::ptrdiff_t>(end),
-                      lastIndex);
-        });
-        if (EGifPutLine(gif.get(), line.data(), width) == GIF_ERROR)
+        if (EGifPutLine(gif.get(), const_cast<GifPixelType*>(indexRow(y, line.data())), width) == GIF_ERROR)
             throwGifError("image data", gif->Error);
     }
     GifFileType* open = gif.release();
     if (EGifCloseFile(open, &error) == GIF_ERROR)
         throwGifError("close", error);
     return bytes;
+}
+
+} // namespace
+
+std::vector<std::uint8_t> encodeTransparentGif(std::int32_t width, std::int32_t height, const GifRowSource& rowAt)
+{
+    checkGifSize(width, height);
+    // The colour map first, since its size goes into the file before the pixels; the pixels are then
+    // indexed one row at a time, each row handed to giflib as soon as it is ready.
+    const ColourMap image = coloursOf(width, height, rowAt);
+    int transparentIndex = -1;
+    for (int i = 0; i < image.count && transparentIndex < 0; ++i)
+        if (image.colours[static_cast<std::size_t>(i)] == kTransparentRgb)
+            transparentIndex = i;
+
+    std::uint32_t lastColour = image.colours[0];
+    GifPixelType lastIndex = 0;
+    return encodeIndexed(width, height, image.colours.data(), image.count, transparentIndex,
+                         [&](std::int32_t y, GifPixelType* line) {
+                             forEachSpan(rowAt(y), static_cast<std::size_t>(width),
+                                         [&](std::uint32_t colour, std::size_t begin, std::size_t end) {
+                                             if (colour != lastColour) {
+                                                 lastColour = colour;
+                                                 lastIndex = static_cast<GifPixelType>(image.find(colour));
+                                             }
+                                             std::fill(line + begin, line + end, lastIndex);
+                                         });
+                             return static_cast<const GifPixelType*>(line);
+                         });
+}
+
+std::vector<std::uint8_t> encodeIndexedGif(std::int32_t width, std::int32_t height,
+                                           std::span<const std::uint32_t> colours, int transparentIndex,
+                                           const GifIndexRowSource& rowAt)
+{
+    checkGifSize(width, height);
+    if (colours.empty() || colours.size() > static_cast<std::size_t>(kMaxColours))
+        throw OrbiclockError("A GIF colour map holds 1 to 256 colours, not " + std::to_string(colours.size()));
+    if (transparentIndex >= static_cast<int>(colours.size()))
+        throw RangeError("The transparent colour " + std::to_string(transparentIndex) + " is not in the colour map");
+    const auto count = static_cast<int>(colours.size());
+    return encodeIndexed(width, height, colours.data(), count, transparentIndex,
+                         [&](std::int32_t y, GifPixelType*) { return rowAt(y); });
 }
 
 void SaveTransparentGif(const Bitmap32& bitmap, const std::filesystem::path& fileName)

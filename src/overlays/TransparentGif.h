@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <vector>
 
 namespace orbiclock {
@@ -25,6 +26,19 @@ using GifRowSource = std::function<const Pixel32*(std::int32_t y)>;
 /// Each row is asked for twice, top to bottom for the colour map and then again for the pixels, and
 /// must be the same both times. Same errors; the size is checked before any row is asked for.
 std::vector<std::uint8_t> encodeTransparentGif(std::int32_t width, std::int32_t height, const GifRowSource& rowAt);
+
+/// The colour-map indices of image row y, `width` of them, valid until the next call.
+using GifIndexRowSource = std::function<const std::uint8_t*(std::int32_t y)>;
+
+/// A width × height single-frame GIF89a file image of an image whose painter knows its colours: the
+/// colour map is `colours` (0xRRGGBB, padded with black to the smallest power of two, at least 2),
+/// entry `transparentIndex` is marked transparent unless it is negative, and `rowAt` gives each row's
+/// indices once, top to bottom, every index below the map's padded size. Raises RangeError for a size
+/// encodeTransparentGif refuses or a transparent index outside the map, OrbiclockError for an empty
+/// map, more than 256 colours or an encoder failure.
+std::vector<std::uint8_t> encodeIndexedGif(std::int32_t width, std::int32_t height,
+                                           std::span<const std::uint32_t> colours, int transparentIndex,
+                                           const GifIndexRowSource& rowAt);
 
 /// Encodes the bitmap as encodeTransparentGif() does and writes it to `fileName` with
 /// writeFileAtomically, so that a reader never sees half an image and an unchanged image is not

@@ -21,6 +21,20 @@ void appendLines(std::string& out, std::initializer_list<std::string> lines)
 
 std::string spaces(std::size_t count) { return std::string(count, ' '); }
 
+/// Appends the parts and a line end to `out`, without building the line first.
+template <typename... Parts>
+void appendLine(std::string& out, const Parts&... parts)
+{
+    (out.append(std::string_view(parts)), ...);
+    out += kCrLf;
+}
+
+/// The first `count` (at most 16) of a row of spaces.
+std::string_view indent(std::size_t count) noexcept
+{
+    return std::string_view("                ", count);
+}
+
 /// The statement that composes the clock's content: its marker and name, then the time.
 std::string currentTimeLine(const std::string& clock, const std::string& hours, const std::string& minuteText)
 {
@@ -31,22 +45,22 @@ std::string currentTimeLine(const std::string& clock, const std::string& hours, 
 void appendWholeHourLines(std::string& out, const ClockTickInput& input, const std::string& clock,
                           const std::string& hours)
 {
+    // The common case of every clock: lines appended in place.
     const std::string offset = clock + "GMTOffset";
     const std::string wrapped = "(GMThours + (24+" + offset + "))";
-    appendLines(out, {
-        "// Set Clock " + integerText(input.number) + " (" + scriptCommentText(input.cityName) + ")",
-        "if (" + offset + " < 0){",
-        hours + " =(" + wrapped + " >= 24) ? (" + wrapped + " - 24) : " + wrapped + ";",
-        "}else{",
-        hours + " =GMThours + " + offset + ";",
-        "}",
-        "tmpHours = " + hours + ";",
-        "tmpminutes = minutes;",
-        "if (tmpHours > 23){tmpHours = tmpHours - 24}",
-        "if (tmpHours <  0){tmpHours = tmpHours + 24}",
-        hours + " = tmpHours",
-        currentTimeLine(clock, hours, "\":\" + minutes"),
-    });
+    appendLine(out, "// Set Clock ", integerText(input.number), " (", scriptCommentText(input.cityName), ")");
+    appendLine(out, "if (", offset, " < 0){");
+    appendLine(out, hours, " =(", wrapped, " >= 24) ? (", wrapped, " - 24) : ", wrapped, ";");
+    appendLine(out, "}else{");
+    appendLine(out, hours, " =GMThours + ", offset, ";");
+    appendLine(out, "}");
+    appendLine(out, "tmpHours = ", hours, ";");
+    appendLine(out, "tmpminutes = minutes;");
+    appendLine(out, "if (tmpHours > 23){tmpHours = tmpHours - 24}");
+    appendLine(out, "if (tmpHours <  0){tmpHours = tmpHours + 24}");
+    appendLine(out, hours, " = tmpHours");
+    appendLine(out, "currenttime = \"<b>\" + ", clock, "City + \"<br>\" + \"&nbsp;&nbsp;&nbsp;&nbsp;\" + ", hours,
+               " + \":\" + minutes + \"&nbsp;\" + \"</b>\";");
 }
 
 void appendExtraMinuteLines(std::string& out, const ClockTickInput& input, const std::string& clock,
@@ -101,6 +115,8 @@ void appendExtraMinuteLines(std::string& out, const ClockTickInput& input, const
 void appendColourTests(std::string& out, const ClockTickInput& input, const std::string& clock,
                        const std::string& hours)
 {
+    // Every clock runs through this: the lines go straight into `out`, only the two escaped texts are
+    // built on their own.
     static constexpr const char* kMargin = "0";
     const std::string& dawn = input.sunMinutes[0];
     const std::string& sunrise = input.sunMinutes[1];
@@ -109,33 +125,34 @@ void appendColourTests(std::string& out, const ClockTickInput& input, const std:
     // The content is HTML inside a single-quoted script string: escaped for both, in that order.
     const std::string name = scriptStringEscaped(placeNameHtml(input.cityName));
     const std::string title = scriptStringEscaped(htmlEscaped(input.tooltip));
-    const auto city = [&](const char* marker) {
-        return clock + "City='<img title=\"" + title + "\" src=\"opt/" + marker + "\" width=\"8\" height=\"8\"> " +
-               name + "';";
+    const auto city = [&](std::size_t depth, const char* marker) {
+        appendLine(out, indent(depth), clock, "City='<img title=\"", title, "\" src=\"opt/", marker,
+                   "\" width=\"8\" height=\"8\"> ", name, "';");
     };
-    const auto colour = [&](const char* value) { return clock + ".style.color = \"" + value + "\";"; };
-    appendLines(out, {
-        "tmpNowMinutes = (60.0*" + hours + " + tmpminutes/1.0)",
-        "// " + scriptCommentText(input.tooltip),
-        "if ((tmpNowMinutes < " + dawn + ".0)||(tmpNowMinutes > " + dusk + ".0)){",
-        spaces(4) + colour("#C0C0C0"),
-        spaces(4) + city("dotNight.gif"),
-        "} else {",
-        spaces(4) + "if (tmpNowMinutes-" + kMargin + ".0 < " + sunrise + ".0){",
-        spaces(8) + colour("#F0C101"),
-        spaces(8) + city("dotTwillight.gif"),
-        spaces(4) + "} else {",
-        spaces(8) + "if (tmpNowMinutes+" + kMargin + ".0 > " + sunset + ".0){",
-        spaces(12) + colour("#F0C101"),
-        spaces(12) + city("dotTwillight.gif"),
-        spaces(12) + "} else {",
-        spaces(16) + colour("#FFFF00"),
-        spaces(16) + city("dotDay.gif"),
-        spaces(8) + "}",
-        spaces(4) + "}",
-        "}",
-        clock + ".innerHTML = currenttime;",
-    });
+    const auto colour = [&](std::size_t depth, const char* value) {
+        appendLine(out, indent(depth), clock, ".style.color = \"", value, "\";");
+    };
+    out.reserve(out.size() + 1200 + 4 * (name.size() + title.size()));
+    appendLine(out, "tmpNowMinutes = (60.0*", hours, " + tmpminutes/1.0)");
+    appendLine(out, "// ", scriptCommentText(input.tooltip));
+    appendLine(out, "if ((tmpNowMinutes < ", dawn, ".0)||(tmpNowMinutes > ", dusk, ".0)){");
+    colour(4, "#C0C0C0");
+    city(4, "dotNight.gif");
+    appendLine(out, "} else {");
+    appendLine(out, indent(4), "if (tmpNowMinutes-", kMargin, ".0 < ", sunrise, ".0){");
+    colour(8, "#F0C101");
+    city(8, "dotTwillight.gif");
+    appendLine(out, indent(4), "} else {");
+    appendLine(out, indent(8), "if (tmpNowMinutes+", kMargin, ".0 > ", sunset, ".0){");
+    colour(12, "#F0C101");
+    city(12, "dotTwillight.gif");
+    appendLine(out, indent(12), "} else {");
+    colour(16, "#FFFF00");
+    city(16, "dotDay.gif");
+    appendLine(out, indent(8), "}");
+    appendLine(out, indent(4), "}");
+    appendLine(out, "}");
+    appendLine(out, clock, ".innerHTML = currenttime;");
 }
 
 } // namespace

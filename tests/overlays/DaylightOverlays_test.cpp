@@ -221,19 +221,52 @@ TEST_P(PaintMatchesTheRules, PixelForPixelForBothVariants)
     }
 }
 
-// The files are encoded from rows painted one at a time; they must be the files of the whole image.
-TEST_P(PaintMatchesTheRules, RowByRowEncodingGivesTheFileOfTheWholeImage)
+/// The picture a GIF file shows: each pixel's colour, or 0xFF000000 where it is transparent.
+std::vector<std::uint32_t> shownPixels(const std::vector<std::uint8_t>& bytes, std::int32_t& width, std::int32_t& height)
+{
+    testsupport::TempFolder folder("orbiclock-overlay-gif");
+    const std::filesystem::path file = folder.path() / "image.gif";
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                 static_cast<std::streamsize>(bytes.size()));
+    const DecodedGif gif = decodeGif(file);
+    width = gif.width;
+    height = gif.height;
+    std::vector<std::uint32_t> pixels;
+    pixels.reserve(static_cast<std::size_t>(gif.width) * static_cast<std::size_t>(gif.height));
+    for (int y = 0; y < gif.height; ++y)
+        for (int x = 0; x < gif.width; ++x)
+            pixels.push_back(gif.transparentIndex == gif.index(x, y) ? 0xFF000000u : gif.rgb(x, y));
+    return pixels;
+}
+
+// The files are encoded from rows painted one at a time, straight into colour-map indices; they must
+// show the picture of the whole image painted and encoded as a bitmap, pixel for pixel, transparency
+// included (the encoding itself may differ).
+TEST_P(PaintMatchesTheRules, RowByRowEncodingShowsThePictureOfTheWholeImage)
 {
     const SizeCase size = GetParam();
     for (std::uint32_t seed = 1; seed <= 2; ++seed) {
         const SunTableContents table = randomTable(seed);
         for (const DaylightVariant variant : {DaylightVariant::Dots, DaylightVariant::Solid}) {
+            const char* name = variant == DaylightVariant::Dots ? "dots" : "solid";
             Bitmap32 whole(size.width, size.height);
             whole.fill(colour::kBackground);
             referencePaint(whole, variant, table, size.scale);
-            EXPECT_EQ(encodeDaylightOverlay(variant, table, size.scale, {size.width, size.height}),
-                      encodeTransparentGif(whole))
-                << (variant == DaylightVariant::Dots ? "dots" : "solid") << " seed " << seed;
+            std::int32_t width = 0, height = 0, expectedWidth = 0, expectedHeight = 0;
+            const std::vector<std::uint32_t> shown =
+                shownPixels(encodeDaylightOverlay(variant, table, size.scale, {size.width, size.height}), width, height);
+            const std::vector<std::uint32_t> expected =
+                shownPixels(encodeTransparentGif(whole), expectedWidth, expectedHeight);
+            EXPECT_EQ(width, expectedWidth) << name;
+            EXPECT_EQ(height, expectedHeight) << name;
+            ASSERT_EQ(shown.size(), expected.size()) << name;
+            std::size_t mismatches = 0;
+            for (std::size_t k = 0; k < shown.size(); ++k)
+                if (shown[k] != expected[k] && mismatches++ < 5)
+                    ADD_FAILURE() << name << " seed " << seed << " pixel " << k % static_cast<std::size_t>(width)
+                                  << ", " << k / static_cast<std::size_t>(width) << ": shown " << std::hex
+                                  << shown[k] << ", expected " << expected[k];
+            EXPECT_EQ(mismatches, 0u) << name << " seed " << seed;
         }
     }
 }

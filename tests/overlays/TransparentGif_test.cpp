@@ -8,6 +8,8 @@
 
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <span>
 #include <string>
 #include <unistd.h>
 
@@ -186,6 +188,56 @@ TEST(TransparentGif, TheEncodedBytesAreTheSavedFile)
     std::ifstream in(file, std::ios::binary);
     const std::vector<std::uint8_t> saved{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     EXPECT_EQ(saved, encodeTransparentGif(bitmap));
+}
+
+// ---- Images painted as colour-map indices -------------------------------------------------------
+
+TEST(IndexedGif, TheMapIsPaddedToAPowerOfTwoAndEveryRowKeepsItsIndices)
+{
+    const TempFolder folder("orbiclock-indexed-gif");
+    const std::uint32_t colours[] = {0x00FF00u, 0x0E134Fu, 0x5C4824u};
+    const std::uint8_t rows[3][5] = {{0, 0, 1, 2, 2}, {2, 1, 2, 1, 0}, {1, 1, 1, 1, 1}};
+    std::vector<std::int32_t> asked;
+    const std::vector<std::uint8_t> bytes = encodeIndexedGif(5, 3, colours, 0, [&](std::int32_t y) {
+        asked.push_back(y);
+        return rows[y];
+    });
+    EXPECT_EQ(asked, (std::vector<std::int32_t>{0, 1, 2})) << "each row once, top to bottom";
+    saveGifBytes(bytes, folder.path() / "image.gif");
+    const DecodedGif gif = decodeGif(folder.path() / "image.gif");
+    EXPECT_EQ(gif.width, 5);
+    EXPECT_EQ(gif.height, 3);
+    EXPECT_EQ(gif.colourMap, (std::vector<std::uint32_t>{0x00FF00u, 0x0E134Fu, 0x5C4824u, 0u}));
+    EXPECT_EQ(gif.transparentIndex, std::optional<int>(0));
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            EXPECT_EQ(gif.index(x, y), rows[y][x]) << x << ", " << y;
+
+    // Without a transparent index there is no graphic control extension; one colour still makes a map of two.
+    const std::uint32_t one[] = {0x123456u};
+    const std::uint8_t zeros[2] = {0, 0};
+    saveGifBytes(encodeIndexedGif(2, 2, one, -1, [&](std::int32_t) { return zeros; }), folder.path() / "one.gif");
+    const DecodedGif single = decodeGif(folder.path() / "one.gif");
+    EXPECT_EQ(single.colourMap, (std::vector<std::uint32_t>{0x123456u, 0u}));
+    EXPECT_FALSE(single.transparentIndex.has_value());
+}
+
+TEST(IndexedGif, BadMapsAndSizesRaiseBeforeAnyRowIsAsked)
+{
+    const std::uint32_t three[] = {1u, 2u, 3u};
+    const std::vector<std::uint32_t> tooMany(257, 0u);
+    const std::uint8_t row[4] = {};
+    int asked = 0;
+    const GifIndexRowSource rowAt = [&](std::int32_t) {
+        ++asked;
+        return row;
+    };
+    EXPECT_THROW(encodeIndexedGif(0, 3, three, 0, rowAt), RangeError);
+    EXPECT_THROW(encodeIndexedGif(4, 0x10000, three, 0, rowAt), RangeError);
+    EXPECT_THROW(encodeIndexedGif(4, 1, three, 3, rowAt), RangeError);
+    EXPECT_THROW(encodeIndexedGif(4, 1, std::span<const std::uint32_t>(), -1, rowAt), OrbiclockError);
+    EXPECT_THROW(encodeIndexedGif(4, 1, tooMany, 0, rowAt), OrbiclockError);
+    EXPECT_EQ(asked, 0);
 }
 
 } // namespace

@@ -10,11 +10,15 @@
 #include "update/UpdatePipeline.h"
 #include "support/PageTestSupport.h"
 #include "support/ScopedNumericLocale.h"
+#include "support/ShippedPlaces.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <locale>
 #include <regex>
 #include <string>
@@ -630,6 +634,88 @@ TEST_F(PageBuilderTest, IsThePipelinesPageStep)
     EXPECT_THAT(m_pageText, HasSubstr("#sidebarleft {position:absolute; left:0px;"));
     EXPECT_THAT(m_pageText, HasSubstr("#Clock0 {position:absolute; width:100px; height:50px; z-index:12;"))
         << "the visible count of ten puts the current place above every clock";
+}
+
+// ---- Against a reference page ------------------------------------------------------------------
+
+/// The numbers of a line and the text between them.
+struct NumberedLine {
+    std::vector<std::string> text;    ///< the text before each number, then the text after the last
+    std::vector<long long> numbers;
+};
+
+NumberedLine numbersOf(const std::string& line)
+{
+    NumberedLine split;
+    std::string text;
+    for (std::size_t k = 0; k < line.size();) {
+        if (line[k] >= '0' && line[k] <= '9') {
+            std::size_t end = k;
+            while (end < line.size() && line[end] >= '0' && line[end] <= '9')
+                ++end;
+            split.text.push_back(text);
+            text.clear();
+            split.numbers.push_back(std::stoll(line.substr(k, end - k)));
+            k = end;
+        } else {
+            text += line[k++];
+        }
+    }
+    split.text.push_back(text);
+    return split;
+}
+
+/// A written line may differ from the reference only where a sun event's minute moved by one: the
+/// same text around the numbers, every number the same or one apart, and only on lines of sun times.
+bool sameButForASunMinute(const std::string& reference, const std::string& written)
+{
+    const bool sunLine = reference.find("dawn=") != std::string::npos ||
+                         reference.find("dawn-sunrise") != std::string::npos ||
+                         reference.find("tmpNowMinutes") != std::string::npos;
+    const NumberedLine r = numbersOf(reference);
+    const NumberedLine w = numbersOf(written);
+    if (!sunLine || r.text != w.text || r.numbers.size() != w.numbers.size())
+        return false;
+    for (std::size_t k = 0; k < r.numbers.size(); ++k)
+        if (std::llabs(r.numbers[k] - w.numbers[k]) > 1)
+            return false;
+    return true;
+}
+
+// The page for the shipped places, compared with the page the sun model wrote while it was still bit for
+// bit its first form (commit 7bbde27). Faster sun computations may move an event by a fraction of a
+// second, which shows only where the event lies that close to a minute's boundary: such a line may
+// differ by one minute, nothing else may. (Whether the event really lies within a second of the
+// boundary is not checked here; the sun table tests bound the events' movement to 1e-7 day.)
+TEST_F(PageBuilderTest, ShippedPlacesGiveTheReferencePage)
+{
+    const ScopedNumericLocale c("C");
+    setRows(testsupport::shippedPlaces(), 55);
+    m_pageText = kBareTemplate;
+    PageContext page = context();
+    BuildPageContents(page, m_screen);
+    const std::string fixture = std::string(ORBICLOCK_TEST_DATA) + "/Page_shipped_2024-01-15.txt";
+    // Writing mode: ORBICLOCK_WRITE_PAGE_REFERENCE=1 saves the page instead of comparing.
+    if (std::getenv("ORBICLOCK_WRITE_PAGE_REFERENCE")) {
+        std::ofstream(fixture, std::ios::binary) << m_pageText;
+        GTEST_SKIP() << "reference written to " << fixture;
+    }
+    std::ifstream in(fixture, std::ios::binary);
+    ASSERT_TRUE(in) << fixture;
+    const std::string reference((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<std::string> expected = crLfLines(reference);
+    const std::vector<std::string> written = crLfLines(m_pageText);
+    ASSERT_EQ(written.size(), expected.size());
+    ASSERT_GT(expected.size(), 1000u) << "a page of 56 clocks";
+    int differences = 0;
+    for (std::size_t k = 0; k < written.size(); ++k) {
+        if (written[k] == expected[k])
+            continue;
+        ++differences;
+        EXPECT_TRUE(sameButForASunMinute(expected[k], written[k]))
+            << "line " << k + 1 << ": written \"" << written[k] << "\", reference \"" << expected[k] << "\"";
+    }
+    EXPECT_LE(differences, 8) << "more moved minutes than a fraction of a second explains";
 }
 
 } // namespace
