@@ -253,16 +253,7 @@ INSTANTIATE_TEST_SUITE_P(Table, IsSummerTimeTest, testing::ValuesIn(kSummerTimeC
 /// Whether the zone database keeps daylight-saving time at local noon of the given day.
 bool databaseSaysSummerTime(int year, int month, int day)
 {
-    std::tm local{};
-    local.tm_year = year - 1900;
-    local.tm_mon = month - 1;
-    local.tm_mday = day;
-    local.tm_hour = 12;
-    local.tm_isdst = -1;
-    const std::time_t t = std::mktime(&local);
-    std::tm back{};
-    localtime_r(&t, &back);
-    return back.tm_isdst > 0;
+    return testsupport::localNoon(year, month, day).tm_isdst > 0;
 }
 
 struct ZoneCase {

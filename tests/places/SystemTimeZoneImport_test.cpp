@@ -137,16 +137,7 @@ TEST(SystemTimeZoneImport, SummerShiftsOtherThanOneHourImportWithoutSummerTime)
 /// The C library's offset east of UTC, in seconds, at local noon of a day.
 long libcNoonOffset(int year, int month, int day)
 {
-    std::tm local{};
-    local.tm_year = year - 1900;
-    local.tm_mon = month - 1;
-    local.tm_mday = day;
-    local.tm_hour = 12;
-    local.tm_isdst = -1;
-    const std::time_t t = std::mktime(&local);
-    std::tm back{};
-    localtime_r(&t, &back);
-    return back.tm_gmtoff;
+    return testsupport::localNoon(year, month, day).tm_gmtoff;
 }
 
 // The stored rules change at midnight, the real ones in the small hours: at noon both agree on every day.

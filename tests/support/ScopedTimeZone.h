@@ -40,4 +40,20 @@ private:
     std::optional<std::string> m_previous;
 };
 
+/// The C library's broken-down local time at noon of a day in the process's zone (after mktime and
+/// back, so that tm_isdst and tm_gmtoff say what the zone database keeps then).
+inline std::tm localNoon(int year, int month, int day)
+{
+    std::tm local{};
+    local.tm_year = year - 1900;
+    local.tm_mon = month - 1;
+    local.tm_mday = day;
+    local.tm_hour = 12;
+    local.tm_isdst = -1;
+    const std::time_t t = std::mktime(&local);
+    std::tm back{};
+    ::localtime_r(&t, &back);
+    return back;
+}
+
 } // namespace orbiclock::testsupport
