@@ -1,5 +1,7 @@
 #include "base/AtomicFile.h"
 
+#include "base/FileDescriptor.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -72,23 +74,6 @@ ssize_t readFully(int fd, char* data, std::size_t size) noexcept
     return static_cast<ssize_t>(done);
 }
 
-/// A descriptor closed on every way out.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) noexcept : m_fd(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    int get() const noexcept { return m_fd; }
-
-private:
-    int m_fd;
-};
-
 bool isHexDigit(char c) noexcept { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 
 } // namespace
@@ -111,35 +96,29 @@ AtomicFile::AtomicFile(std::filesystem::path target, Compare compare) : m_target
     const std::string stem = "." + m_target.filename().string() + "." + std::to_string(::getpid()) + ".";
     const std::filesystem::path folder = m_target.parent_path();
     // O_EXCL: a name that exists belongs to another writer (or to a leftover nobody cleared yet).
-    for (int attempt = 0; m_fd < 0; ++attempt) {
+    for (int attempt = 0; m_fd.get() < 0; ++attempt) {
         m_temporary = folder / (stem + randomDigits() + std::string(kTemporarySuffix));
         if (const int fault = injectedFault(AtomicWriteStep::Create))
             fail(fault);
-        m_fd = ::open(m_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (m_fd < 0 && (errno != EEXIST || attempt == 16)) {
+        m_fd = FileDescriptor(::open(m_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (m_fd.get() < 0 && (errno != EEXIST || attempt == 16)) {
             const int error = errno;
             m_temporary.clear();
             fail(error);
         }
     }
     if (compare == Compare::WithTarget) {
-        m_targetFd = ::open(m_target.c_str(), O_RDONLY | O_CLOEXEC);
+        m_targetFd = FileDescriptor(::open(m_target.c_str(), O_RDONLY | O_CLOEXEC));
         struct stat info {};
-        if (m_targetFd >= 0 && ::fstat(m_targetFd, &info) == 0 && S_ISREG(info.st_mode)) {
+        if (m_targetFd.get() >= 0 && ::fstat(m_targetFd.get(), &info) == 0 && S_ISREG(info.st_mode))
             m_sameSoFar = true;
-        } else if (m_targetFd >= 0) {
-            ::close(m_targetFd);
-            m_targetFd = -1;
-        }
+        else
+            m_targetFd.reset();
     }
 }
 
 AtomicFile::~AtomicFile()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
-    if (m_targetFd >= 0)
-        ::close(m_targetFd);
     if (!m_done && !m_temporary.empty())
         ::unlink(m_temporary.c_str());
 }
@@ -176,18 +155,17 @@ void AtomicFile::flush()
         return;
     if (m_sameSoFar) {
         std::vector<char> old(m_buffer.size());
-        const ssize_t count = readFully(m_targetFd, old.data(), old.size());
+        const ssize_t count = readFully(m_targetFd.get(), old.data(), old.size());
         if (count != static_cast<ssize_t>(old.size()) || std::memcmp(old.data(), m_buffer.data(), old.size()) != 0) {
             m_sameSoFar = false;
-            ::close(m_targetFd);
-            m_targetFd = -1;
+            m_targetFd.reset();
         }
     }
     std::string_view left(m_buffer);
     while (!left.empty()) {
         if (const int fault = injectedFault(AtomicWriteStep::Write))
             fail(fault);
-        const ssize_t written = ::write(m_fd, left.data(), left.size());
+        const ssize_t written = ::write(m_fd.get(), left.data(), left.size());
         if (written < 0) {
             if (errno == EINTR)
                 continue;
@@ -203,7 +181,7 @@ void AtomicFile::commit()
     flush();
     if (m_sameSoFar) {
         char probe = 0;
-        if (readFully(m_targetFd, &probe, 1) == 0) {
+        if (readFully(m_targetFd.get(), &probe, 1) == 0) {
             // The old file holds exactly these bytes: keep it (and its time stamp) and drop the copy.
             ::unlink(m_temporary.c_str());
             m_done = true;
@@ -212,11 +190,9 @@ void AtomicFile::commit()
     }
     if (const int fault = injectedFault(AtomicWriteStep::Sync))
         fail(fault);
-    if (::fsync(m_fd) != 0)
+    if (::fsync(m_fd.get()) != 0)
         fail(errno);
-    const int fd = m_fd;
-    m_fd = -1;
-    if (::close(fd) != 0)
+    if (::close(m_fd.release()) != 0)
         fail(errno);
     if (const int fault = injectedFault(AtomicWriteStep::Rename))
         fail(fault);
@@ -226,7 +202,7 @@ void AtomicFile::commit()
     // The rename itself lasts through a crash only once the folder is synced; the new contents are in
     // place either way, so a folder that cannot be synced is no failure of this write.
     const std::filesystem::path folder = m_target.parent_path();
-    const Descriptor folderFd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const FileDescriptor folderFd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folderFd.get() >= 0)
         ::fsync(folderFd.get());
 }
@@ -234,7 +210,7 @@ void AtomicFile::commit()
 void writeFileAtomically(const std::filesystem::path& file, std::string_view contents)
 {
     {
-        const Descriptor old(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+        const FileDescriptor old(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
         struct stat info {};
         if (old.get() >= 0 && ::fstat(old.get(), &info) == 0 && S_ISREG(info.st_mode)
             && static_cast<std::uintmax_t>(info.st_size) == contents.size()) {
@@ -319,7 +295,7 @@ std::size_t removeStaleTemporaries(const std::filesystem::path& folder) noexcept
 int readFileContents(const std::filesystem::path& file, std::string& text) noexcept
 {
     try {
-        const Descriptor in(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+        const FileDescriptor in(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
         if (in.get() < 0)
             return errno;
         text.clear();

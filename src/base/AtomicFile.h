@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/FileDescriptor.h"
 #include "base/OrbiclockError.h"
 
 #include <cstddef>
@@ -61,8 +62,8 @@ private:
 
     std::filesystem::path m_target;
     std::filesystem::path m_temporary;
-    int m_fd = -1;
-    int m_targetFd = -1;      // the old target, read alongside to see whether anything changed
+    FileDescriptor m_fd;
+    FileDescriptor m_targetFd; // the old target, read alongside to see whether anything changed
     bool m_sameSoFar = false; // every byte written so far equals the old target's
     bool m_done = false;
     std::string m_buffer;

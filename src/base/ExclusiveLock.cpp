@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <unistd.h>
 
 namespace orbiclock {
 
@@ -21,29 +20,21 @@ bool isNotWritable(int errorNumber) noexcept
 
 ExclusiveLock::ExclusiveLock(const std::filesystem::path& lockFile)
 {
-    m_fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-    if (m_fd < 0 && isNotWritable(errno)) {
-        m_fd = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-        if (m_fd < 0) {
+    int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0 && isNotWritable(errno)) {
+        fd = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) {
             const std::filesystem::path folder = lockFile.parent_path();
-            m_fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         }
     }
-    if (m_fd < 0)
+    if (fd < 0)
         throw FileError("Cannot lock \"" + lockFile.string() + "\". " + errnoText(errno));
-    while (::flock(m_fd, LOCK_EX) != 0) {
-        if (errno == EINTR)
-            continue;
-        const int error = errno;
-        ::close(m_fd);
-        throw FileError("Cannot lock \"" + lockFile.string() + "\". " + errnoText(error));
+    m_fd = FileDescriptor(fd);
+    while (::flock(m_fd.get(), LOCK_EX) != 0) {
+        if (errno != EINTR)
+            throw FileError("Cannot lock \"" + lockFile.string() + "\". " + errnoText(errno));
     }
-}
-
-ExclusiveLock::~ExclusiveLock()
-{
-    // Closing the last descriptor of the open file releases the lock.
-    ::close(m_fd);
 }
 
 } // namespace orbiclock

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/FileDescriptor.h"
+
 #include <filesystem>
 
 namespace orbiclock {
@@ -16,10 +18,9 @@ public:
     explicit ExclusiveLock(const std::filesystem::path& lockFile);
     ExclusiveLock(const ExclusiveLock&) = delete;
     ExclusiveLock& operator=(const ExclusiveLock&) = delete;
-    ~ExclusiveLock();
 
 private:
-    int m_fd = -1;
+    FileDescriptor m_fd; // closing the last descriptor of the open file releases the lock
 };
 
 } // namespace orbiclock

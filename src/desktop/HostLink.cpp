@@ -1,5 +1,7 @@
 #include "desktop/HostLink.h"
 
+#include "base/FileDescriptor.h"
+
 #include <cerrno>
 #include <cstring>
 #include <poll.h>
@@ -10,22 +12,6 @@
 namespace orbiclock {
 
 namespace {
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) noexcept : m_fd(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    int get() const noexcept { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 constexpr std::size_t kMaxAnswer = 256;
 
@@ -42,7 +28,7 @@ HostReply sendHostCommand(const std::filesystem::path& socket, std::string_view 
         return reply;
     std::memcpy(address.sun_path, name.c_str(), name.size() + 1);
 
-    const Descriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const FileDescriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (fd.get() < 0)
         return reply;
     if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)

@@ -1,5 +1,7 @@
 #include "desktop/XdgDesktopBackend.h"
 
+#include "base/FileDescriptor.h"
+
 #include "base/AtomicFile.h"
 #include "desktop/AutostartEntry.h"
 #include "desktop/DesktopState.h"
@@ -67,35 +69,6 @@ bool isValidUtf8(const std::string& text) noexcept
     }
     return true;
 }
-
-/// A file descriptor closed when it goes out of scope.
-class FileDescriptor {
-public:
-    FileDescriptor() noexcept = default;
-    explicit FileDescriptor(int fd) noexcept : m_fd(fd) {}
-    FileDescriptor(FileDescriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(FileDescriptor&& other) noexcept
-    {
-        if (this != &other) {
-            reset();
-            m_fd = std::exchange(other.m_fd, -1);
-        }
-        return *this;
-    }
-    ~FileDescriptor() { reset(); }
-    int get() const noexcept { return m_fd; }
-    void reset() noexcept
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-    }
-
-private:
-    int m_fd = -1;
-};
 
 /// What the children of `startDetached` report through their pipe: the started process, or the step
 /// that failed and its errno.
