@@ -84,7 +84,7 @@ void UpdatePipeline::run(LocationCursor& locations, std::int32_t visibleCount)
     // One update of an application folder at a time; a run started meanwhile waits here. What a killed
     // run left behind goes (a temporary whose writer still runs is never touched).
     const ExclusiveLock folderLock(m_paths.updateLock());
-    removeStaleTemporaries(m_paths.page().parent_path());
+    removeStaleTemporaries(m_paths.outputDir());
     removeStaleTemporaries(m_paths.imageFolder());
 
     const auto showStatus = [this](const char* text) {
@@ -152,7 +152,7 @@ void UpdatePipeline::run(LocationCursor& locations, std::int32_t visibleCount)
         m_steps.buildDaylightOverlays(overlayFiles, background.mapScale, m_env.overlay);
 
     showStatus(status::kDesktop);
-    m_desktop.install(WallpaperOutputs{m_paths.page(), m_paths.appDir()});
+    m_desktop.install(WallpaperOutputs{m_paths.page(), m_paths.outputDir()});
 }
 
 void UpdatePipeline::buildPage(LocationCursor& locations, std::int32_t visibleCount,
