@@ -37,10 +37,7 @@ int run(int argc, char** argv)
         monitors = findMonitors(processEnvironment);
     } catch (...) {
         // A malformed ORBICLOCK_SCREEN: reported like a failed update, before anything is written.
-        const auto error = std::current_exception();
-        reportError(error);
-        std::fprintf(stderr, "Orbiclock: %s\n", CrashReporter::messageOf(error).c_str());
-        return 1;
+        return failCommandLineMode(reportError, std::current_exception());
     }
     if (!monitors.notice.empty())
         std::fprintf(stderr, "Orbiclock: %s\n", monitors.notice.c_str());

@@ -6,9 +6,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 namespace orbiclock {
@@ -30,7 +27,7 @@ void createPrivateFolder(const std::filesystem::path& folder)
         const int error = errno;
         if (error == EEXIST)
             continue;
-        throw FileWriteError("Cannot create the folder \"" + partial.string() + "\": " + std::strerror(error),
+        throw FileWriteError("Cannot create the folder \"" + partial.string() + "\": " + errnoText(error),
                              partial, error);
     }
     std::error_code ec;
@@ -41,12 +38,9 @@ void createPrivateFolder(const std::filesystem::path& folder)
 
 std::string fileBytes(const std::filesystem::path& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        throw FileError("Cannot read the shipped file \"" + file.string() + "\"");
-    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad())
-        throw FileError("Cannot read the shipped file \"" + file.string() + "\"");
+    std::string bytes;
+    if (const int error = readFileContents(file, bytes); error != 0)
+        throw FileError("Cannot read the shipped file \"" + file.string() + "\": " + errnoText(error));
     return bytes;
 }
 

@@ -87,13 +87,17 @@ int runCommandLineMode(const CommandLineRun& run, MainWindowServices services)
         runCommandLineOperations(run.mode, controller);
         controller.closeAndUpdateIfAsked();
     } catch (...) {
-        const auto error = std::current_exception();
-        if (run.reportError)
-            run.reportError(error);
-        std::fprintf(stderr, "Orbiclock: %s\n", CrashReporter::messageOf(error).c_str());
-        return 1;
+        return failCommandLineMode(run.reportError, std::current_exception());
     }
     return 0;
+}
+
+int failCommandLineMode(const std::function<void(std::exception_ptr)>& reportError, std::exception_ptr error)
+{
+    if (reportError)
+        reportError(error);
+    std::fprintf(stderr, "Orbiclock: %s\n", CrashReporter::messageOf(error).c_str());
+    return 1;
 }
 
 } // namespace orbiclock

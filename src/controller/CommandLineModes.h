@@ -34,4 +34,8 @@ void runCommandLineOperations(RunMode mode, MainController& controller);
 /// ("Orbiclock: <message>") and the result is 1. Returns the process exit status.
 int runCommandLineMode(const CommandLineRun& run, MainWindowServices services);
 
+/// How a command-line mode ends on `error`: reported to the crash report file (through `reportError`,
+/// when given), its message on stderr as one line ("Orbiclock: <message>"). Returns the exit status, 1.
+int failCommandLineMode(const std::function<void(std::exception_ptr)>& reportError, std::exception_ptr error);
+
 } // namespace orbiclock
