@@ -1,5 +1,6 @@
 #include "desktop/WaylandMonitors.h"
 
+#include "base/AtomicFile.h"
 #include "base/CheckedMath.h"
 #include "base/OrbiclockError.h"
 
@@ -143,7 +144,7 @@ void roundtrip(wl_display* display, const std::string& name)
 {
     if (wl_display_roundtrip(display) < 0) {
         const int error = wl_display_get_error(display);
-        throw OrbiclockError("The Wayland display \"" + name + "\" failed: " + std::strerror(error));
+        throw OrbiclockError("The Wayland display \"" + name + "\" failed: " + errnoText(error));
     }
 }
 
@@ -154,7 +155,7 @@ std::vector<Monitor> waylandMonitors(const std::string& display)
     const std::unique_ptr<wl_display, DisplayCloser> connection(wl_display_connect(display.c_str()));
     if (!connection) {
         const int error = errno;
-        throw OrbiclockError("Cannot connect to the Wayland display \"" + display + "\": " + std::strerror(error));
+        throw OrbiclockError("Cannot connect to the Wayland display \"" + display + "\": " + errnoText(error));
     }
     Globals globals;
     const std::unique_ptr<wl_registry, RegistryDestroyer> registry(wl_display_get_registry(connection.get()));
