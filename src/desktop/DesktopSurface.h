@@ -1,0 +1,36 @@
+#pragma once
+
+#include "desktop/Monitor.h"
+#include "picture/PixelImage.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace orbiclock {
+
+/// One monitor's finished picture, drawn at the monitor's device pixels.
+struct MonitorPicture {
+    Monitor monitor;
+    PixelImage image; ///< monitor.widthPx × monitor.heightPx
+};
+
+/// How one kind of desktop shows our pictures: as its wallpaper image (GNOME, XFCE), as the root
+/// window's pixmap, or in a window of ours below every other. The desktop process owns one and hands
+/// it the pictures of every monitor at each renewal.
+class DesktopSurface {
+public:
+    virtual ~DesktopSurface() = default;
+    /// For messages and the log, e.g. "GNOME, picture-uri" or "X11, root pixmap".
+    virtual std::string name() const = 0;
+    /// Shows the pictures, one per monitor. Before the first change to the desktop's own settings the
+    /// user's values are saved (saveUserSettings). Raises DesktopError naming what failed.
+    virtual void show(const std::vector<MonitorPicture>& pictures) = 0;
+    /// Takes our picture away and leaves the plain colour `rgb` (0xRRGGBB). Raises DesktopError.
+    virtual void clear(std::uint32_t rgb) = 0;
+    /// Whether the desktop redraws cheaply enough to take a new picture every minute; image surfaces
+    /// of costly desktops answer false and are renewed every `[Desktop] RenewMinutes` instead.
+    virtual bool cheapRenewal() const { return true; }
+};
+
+} // namespace orbiclock
