@@ -1,0 +1,202 @@
+#include "render/PictureRenderer.h"
+
+#include "base/OrbiclockError.h"
+#include "render/ImageCache.h"
+#include "render/LabelFace.h"
+
+#include <QColor>
+#include <QPainter>
+#include <QRectF>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
+#include <QTextOption>
+#include <QTransform>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <string>
+
+namespace orbiclock {
+
+namespace {
+
+constexpr int kMarkerSize = 8; // logical pixels, as the page's <img width=8 height=8>
+
+QColor rgb(std::uint32_t colour)
+{
+    return QColor::fromRgb(static_cast<QRgb>(0xFF000000u | (colour & 0xFFFFFFu)));
+}
+
+int devicePixels(std::int32_t logical, double scale, const char* what)
+{
+    const long double device = std::round(static_cast<long double>(logical) * static_cast<long double>(scale));
+    if (device < 1 || device > 32767)
+        throw RangeError("the picture's " + std::string(what) + " of " + std::to_string(logical) + " pixels at scale " +
+                         std::to_string(scale) + " is out of range");
+    return static_cast<int>(device);
+}
+
+/// The browser places elements on whole device pixels: a logical position at `scale`, rounded.
+int snapped(std::int32_t logical, double scale)
+{
+    return static_cast<int>(std::lround(static_cast<long double>(logical) * static_cast<long double>(scale)));
+}
+
+/// Draws labels at one scale; the bold and the regular face are made once per picture.
+class LabelPainter {
+public:
+    LabelPainter(QPainter& painter, double scale, ImageCache& images, int dpiY)
+        : m_painter(painter), m_scale(scale), m_images(images), m_dpiY(dpiY)
+    {
+    }
+
+    /// Draws `label` in device pixels and returns its marker's rectangle in logical pixels (empty when
+    /// it has none).
+    QRect draw(const PictureLabel& label)
+    {
+        const LabelFace& face = faceFor(label.bold);
+        const int left = snapped(label.left, m_scale);
+        const int top = snapped(label.top, m_scale);
+        const int firstBaseline = top + face.ascent;
+
+        m_painter.setFont(face.font);
+        m_painter.setPen(rgb(label.colour));
+        QRect markerArea;
+        int textLeft = left;
+        QString firstPrefix;
+        if (!label.marker.empty()) {
+            // The marker stands on the baseline like any inline image, and a space separates it from
+            // the text.
+            const int markerSide = snapped(kMarkerSize, m_scale);
+            const QRect device(left, firstBaseline - markerSide, markerSide, markerSide);
+            const QImage& marker = m_images.image(label.marker);
+            m_painter.setRenderHint(QPainter::SmoothPixmapTransform, marker.size() != device.size());
+            m_painter.drawImage(device, marker);
+            markerArea = QRect(label.left, label.top + static_cast<int>(std::lround(face.ascent / m_scale)) - kMarkerSize,
+                               kMarkerSize, kMarkerSize);
+            textLeft += markerSide;
+            firstPrefix = QStringLiteral(" ");
+        }
+        for (std::size_t index = 0; index < label.lines.size(); ++index) {
+            const QString text = QString::fromUtf8(label.lines[index].data(), static_cast<qsizetype>(label.lines[index].size()));
+            const int baseline = firstBaseline + static_cast<int>(index) * face.lineHeight;
+            if (index == 0)
+                drawLine(firstPrefix + text, face, textLeft, baseline);
+            else
+                drawLine(text, face, left, baseline);
+        }
+        return markerArea;
+    }
+
+private:
+    /// The browser shapes the text at the exact device size (13.5 pixels at scale 1.5) and advances
+    /// by unrounded widths; the toolkit's font would round the size to whole pixels. So the line is
+    /// shaped for its glyphs and kerning, and its glyphs are placed and drawn at the exact size.
+    void drawLine(const QString& text, const LabelFace& face, int left, int baseline)
+    {
+        QTextLayout layout(text, face.font, m_painter.device());
+        QTextOption option;
+        option.setUseDesignMetrics(true);
+        option.setWrapMode(QTextOption::NoWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        layout.endLayout();
+        if (!line.isValid())
+            return;
+        for (QGlyphRun run : line.glyphRuns()) {
+            QRawFont raw = run.rawFont();
+            const qreal factor = face.devicePixels / raw.pixelSize();
+            raw.setPixelSize(face.devicePixels);
+            QList<QPointF> positions = run.positions();
+            for (QPointF& position : positions)
+                position = QPointF(position.x() * factor, 0);
+            run.setRawFont(raw);
+            run.setPositions(positions);
+            m_painter.drawGlyphRun(QPointF(left, baseline), run);
+        }
+    }
+
+    const LabelFace& faceFor(bool bold)
+    {
+        std::optional<LabelFace>& face = bold ? m_bold : m_regular;
+        if (!face)
+            face = labelFace(m_scale, bold, m_dpiY);
+        return *face;
+    }
+
+    QPainter& m_painter;
+    double m_scale;
+    ImageCache& m_images;
+    int m_dpiY;
+    std::optional<LabelFace> m_regular;
+    std::optional<LabelFace> m_bold;
+};
+
+} // namespace
+
+RenderedPicture renderPicture(const Picture& picture, double scale, ImageCache& images)
+{
+    if (!std::isfinite(scale) || scale <= 0 || scale > 8)
+        throw RangeError("the device scale " + std::to_string(scale) + " is out of range");
+    const int width = devicePixels(picture.size.width, scale, "width");
+    const int height = devicePixels(picture.size.height, scale, "height");
+
+    RenderedPicture rendered;
+    rendered.image = QImage(width, height, QImage::Format_RGB32);
+    if (rendered.image.isNull())
+        throw OrbiclockError("no memory for a picture of " + std::to_string(width) + " × " + std::to_string(height) +
+                             " pixels");
+    rendered.image.fill(rgb(picture.backgroundColour));
+    {
+        // Painted in device pixels; the images get the scale as a transform, the labels are placed on
+        // whole device pixels themselves, as the browser does.
+        QPainter painter(&rendered.image);
+        painter.setRenderHint(QPainter::TextAntialiasing, true);
+        LabelPainter labels(painter, scale, images, rendered.image.logicalDpiY());
+        const QTransform logical = QTransform::fromScale(scale, scale);
+        for (const PictureItem& item : picture.items) {
+            if (const auto* image = std::get_if<PictureImage>(&item)) {
+                const QImage& pixels = images.image(image->file);
+                const QRectF place(image->place.x, image->place.y, image->place.width, image->place.height);
+                painter.setTransform(logical);
+                const QRectF device = logical.mapRect(place);
+                painter.setRenderHint(QPainter::SmoothPixmapTransform,
+                                      device.width() != pixels.width() || device.height() != pixels.height());
+                painter.drawImage(place, pixels);
+                painter.resetTransform();
+            } else {
+                const auto& label = std::get<PictureLabel>(item);
+                const QRect marker = labels.draw(label);
+                if (!label.tooltip.empty() && !marker.isEmpty())
+                    rendered.tooltips.push_back(TooltipArea{marker, QString::fromStdString(label.tooltip)});
+            }
+        }
+    }
+    rendered.image.setDevicePixelRatio(scale);
+    return rendered;
+}
+
+PixelImage toPixelImage(const QImage& image)
+{
+    const QImage rgb32 = image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
+    PixelImage pixels;
+    pixels.width = rgb32.width();
+    pixels.height = rgb32.height();
+    pixels.pixels.resize(static_cast<std::size_t>(pixels.width) * static_cast<std::size_t>(pixels.height));
+    const std::size_t rowBytes = static_cast<std::size_t>(pixels.width) * sizeof(std::uint32_t);
+    for (int y = 0; y < pixels.height; ++y) {
+        const uchar* row = rgb32.constScanLine(y);
+        std::uint32_t* target = pixels.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(pixels.width);
+        std::memcpy(target, row, rowBytes);
+        // RGB32 leaves the alpha byte undefined in principle; the desktops expect it opaque.
+        for (int x = 0; x < pixels.width; ++x)
+            target[x] |= 0xFF000000u;
+    }
+    return pixels;
+}
+
+} // namespace orbiclock
