@@ -43,6 +43,7 @@ LabelFace labelFace(double scale, bool bold, int dpiY)
     // The browser takes the face's unhinted ascent, descent and line gap at the device size, rounds
     // each to whole pixels and stacks the lines at their sum ("line-height: normal").
     QRawFont raw = QRawFont::fromFont(face.font);
+    face.layoutPixels = raw.pixelSize();
     raw.setPixelSize(devicePixels);
     const int ascent = roundedMetric(raw.ascent());
     const int descent = roundedMetric(raw.descent());

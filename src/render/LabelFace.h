@@ -10,6 +10,7 @@ namespace orbiclock {
 struct LabelFace {
     QFont font;           ///< the face at the label size in device pixels
     double devicePixels = 0; ///< the text size in device pixels, unrounded
+    double layoutPixels = 0; ///< the size the toolkit shapes `font` at (devicePixels, maybe rounded)
     int ascent = 0;       ///< device pixels from the line's top to its baseline
     int lineHeight = 0;   ///< device pixels from one line's top to the next
 };

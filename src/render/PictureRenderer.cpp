@@ -23,7 +23,8 @@ namespace orbiclock {
 
 namespace {
 
-constexpr int kMarkerSize = 8; // logical pixels, as the page's <img width=8 height=8>
+constexpr int kMarkerSize = 8;     // logical pixels, as the page's <img width=8 height=8>
+constexpr int kElementWidth = 100; // logical pixels: the width of the page's clock element
 
 QColor rgb(std::uint32_t colour)
 {
@@ -80,44 +81,56 @@ public:
             textLeft += markerSide;
             firstPrefix = QStringLiteral(" ");
         }
+        const int right = left + snapped(kElementWidth, m_scale);
+        int baseline = firstBaseline;
         for (std::size_t index = 0; index < label.lines.size(); ++index) {
             const QString text = QString::fromUtf8(label.lines[index].data(), static_cast<qsizetype>(label.lines[index].size()));
-            const int baseline = firstBaseline + static_cast<int>(index) * face.lineHeight;
             if (index == 0)
-                drawLine(firstPrefix + text, face, textLeft, baseline);
+                baseline = drawLine(firstPrefix + text, face, textLeft, left, right, baseline);
             else
-                drawLine(text, face, left, baseline);
+                baseline = drawLine(text, face, left, left, right, baseline);
+            baseline += face.lineHeight;
         }
         return markerArea;
     }
 
 private:
-    /// The browser shapes the text at the exact device size (13.5 pixels at scale 1.5) and advances
-    /// by unrounded widths; the toolkit's font would round the size to whole pixels. So the line is
-    /// shaped for its glyphs and kerning, and its glyphs are placed and drawn at the exact size.
-    void drawLine(const QString& text, const LabelFace& face, int left, int baseline)
+    /// Draws one of the label's lines with its first baseline at `baseline`, starting at `firstLeft` and
+    /// wrapped at spaces as the browser wraps it inside the element (from `left` to `right`); returns
+    /// the baseline of its last row.
+    ///
+    /// The browser shapes the text at the exact device size (13.5 pixels at scale 1.5) and advances by
+    /// unrounded widths, while the toolkit's font rounds the size to whole pixels. So the text is shaped
+    /// by the toolkit for its glyphs, kerning and breaks, and its glyphs are placed and drawn at the
+    /// exact size.
+    int drawLine(const QString& text, const LabelFace& face, int firstLeft, int left, int right, int baseline)
     {
         QTextLayout layout(text, face.font, m_painter.device());
         QTextOption option;
         option.setUseDesignMetrics(true);
-        option.setWrapMode(QTextOption::NoWrap);
+        option.setWrapMode(QTextOption::WordWrap);
         layout.setTextOption(option);
+        const qreal factor = face.devicePixels / face.layoutPixels;
         layout.beginLayout();
-        QTextLine line = layout.createLine();
-        layout.endLayout();
-        if (!line.isValid())
-            return;
-        for (QGlyphRun run : line.glyphRuns()) {
-            QRawFont raw = run.rawFont();
-            const qreal factor = face.devicePixels / raw.pixelSize();
-            raw.setPixelSize(face.devicePixels);
-            QList<QPointF> positions = run.positions();
-            for (QPointF& position : positions)
-                position = QPointF(position.x() * factor, 0);
-            run.setRawFont(raw);
-            run.setPositions(positions);
-            m_painter.drawGlyphRun(QPointF(left, baseline), run);
+        int row = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine(), ++row) {
+            const int rowLeft = row == 0 ? firstLeft : left;
+            line.setLineWidth(std::max(0, right - rowLeft) / factor);
+            line.setPosition(QPointF(0, 0));
+            const int rowBaseline = baseline + row * face.lineHeight;
+            for (QGlyphRun run : line.glyphRuns()) {
+                QRawFont raw = run.rawFont();
+                raw.setPixelSize(face.devicePixels);
+                QList<QPointF> positions = run.positions();
+                for (QPointF& position : positions)
+                    position = QPointF(position.x() * factor, 0);
+                run.setRawFont(raw);
+                run.setPositions(positions);
+                m_painter.drawGlyphRun(QPointF(rowLeft, rowBaseline), run);
+            }
         }
+        layout.endLayout();
+        return baseline + std::max(0, row - 1) * face.lineHeight;
     }
 
     const LabelFace& faceFor(bool bold)

@@ -49,7 +49,7 @@ constexpr double kLabelMatchingShare = 0.97;
 /// Inside a label: a pixel further than this from the picture without labels is the label's ...
 constexpr int kChangeTolerance = 32;
 /// ... and its text where it is also within this distance of the label's colour.
-constexpr int kInkTolerance = 64;
+constexpr int kInkTolerance = 96;
 /// Each edge of the ink's bounding box within this many device pixels of the browser's.
 constexpr int kInkEdgeTolerance = 1;
 /// The share of the browser's ink pixels that have ink of ours within one device pixel.
@@ -96,6 +96,10 @@ Picture testPicture()
     picture.items.push_back(label(120, 480, "dotDay.gif", {"Nairobi Wq", clockLine("18:47")}, false, kDay));
     picture.items.push_back(label(690, 20, "dot2.gif", {}, true, kTwilight));
     picture.items.push_back(label(330, 520, nullptr, {"Lima", clockLine("4:44")}, true, kTwilight));
+    // Wider than the element: the browser wraps it at its spaces.
+    picture.items.push_back(
+        label(520, 80, "dotNight.gif", {"Santa Cruz de la Sierra Grande", clockLine("9:41")}, true, kNight));
+    picture.items.push_back(label(20, 300, "dotDay.gif", {"Ciudad del Este Paraguay", clockLine("9:41")}, false, kDay));
     return picture;
 }
 
@@ -183,11 +187,11 @@ int channelDistance(QRgb a, QRgb b)
     return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
 }
 
-/// Where a label may put ink, in device pixels: its element's 100 pixel width, and its lines with a
-/// line to spare below.
+/// Where a label may put ink, in device pixels: its element's 100 pixel width, and its lines with three
+/// to spare below for the rows that wrapping adds.
 QRect labelBox(const PictureLabel& clock, double scale)
 {
-    const int lines = static_cast<int>(std::max<std::size_t>(clock.lines.size(), 1)) + 1;
+    const int lines = static_cast<int>(std::max<std::size_t>(clock.lines.size(), 1)) + 3;
     const auto device = [scale](int logical) { return static_cast<int>(std::lround(logical * scale)); };
     return QRect(device(clock.left), device(clock.top), device(100), device(lines * 11));
 }

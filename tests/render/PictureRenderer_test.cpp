@@ -222,6 +222,31 @@ TEST_F(PictureRendererTest, BoldLabelsCarryMoreInkAndUnmarkedLabelsStartAtTheirL
     EXPECT_GE(boldBounds.top(), 5);
 }
 
+TEST_F(PictureRendererTest, ALineWiderThanTheElementWrapsAtItsSpaces)
+{
+    // As the page's 100 pixel wide element wraps it: the name takes two rows and pushes the time down.
+    const auto lowestInk = [&](const std::string& name, QRect* bounds) {
+        Picture picture;
+        picture.size = {200, 60};
+        PictureLabel label = twoLineLabel(10, 2);
+        label.lines = {name, "9:41"};
+        picture.items.push_back(label);
+        const QImage image = renderPicture(picture, 1, m_images).image;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if ((image.pixel(x, y) & 0xFFFFFFu) != kBackground)
+                    *bounds |= QRect(x, y, 1, 1);
+        return bounds->bottom();
+    };
+    QRect shortBounds;
+    QRect longBounds;
+    const int shortBottom = lowestInk("Santa Cruz", &shortBounds);
+    const int longBottom = lowestInk("Santa Cruz de la Sierra Grande", &longBounds);
+    EXPECT_EQ(longBottom - shortBottom, 10) << "one more row of 10 pixels";
+    EXPECT_LT(longBounds.right(), 10 + 100);
+    EXPECT_GT(longBounds.right(), shortBounds.right());
+}
+
 TEST_F(PictureRendererTest, LabelsUseFontconfigsArialElseDejaVuSans)
 {
     const QStringList families = QFontDatabase::families();
