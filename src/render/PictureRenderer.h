@@ -28,6 +28,8 @@ struct RenderedPicture {
 /// Draws `picture` at `scale` device pixels per logical pixel (the image is picture.size × scale,
 /// rounded), with QPainter only: the images through `images`, the labels in the page's face
 /// (fontconfig's match for Arial, else the always installed DejaVu Sans) at 9 logical pixels.
+/// Needs the toolkit's application object (QGuiApplication) for the fonts. Throws OrbiclockError when an
+/// image cannot be read, RangeError for a scale or size that gives no picture.
 RenderedPicture renderPicture(const Picture& picture, double scale, ImageCache& images);
 
 /// The rendered image's pixels, for the desktops (a copy).
