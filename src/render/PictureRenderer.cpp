@@ -11,7 +11,6 @@
 #include <QRawFont>
 #include <QTextLayout>
 #include <QTextOption>
-#include <QTransform>
 
 #include <cmath>
 #include <cstring>
@@ -40,10 +39,26 @@ int devicePixels(std::int32_t logical, double scale, const char* what)
     return static_cast<int>(device);
 }
 
-/// The browser places elements on whole device pixels: a logical position at `scale`, rounded.
-int snapped(std::int32_t logical, double scale)
+/// The browser places elements on whole device pixels: a logical position at `scale`, rounded. Beyond
+/// a range no picture reaches, a position is a bad picture rather than a silent wrap.
+int snapped(std::int64_t logical, double scale)
 {
-    return static_cast<int>(std::lround(static_cast<long double>(logical) * static_cast<long double>(scale)));
+    constexpr long double kLimit = 1 << 24;
+    const long double device = std::round(static_cast<long double>(logical) * static_cast<long double>(scale));
+    if (device < -kLimit || device > kLimit)
+        throw RangeError("the picture position " + std::to_string(logical) + " is out of range");
+    return static_cast<int>(device);
+}
+
+/// The device pixels a logical rectangle covers: its edges rounded, as the browser snaps a box to
+/// pixels, so that neighbouring images meet without a seam or a blurred edge at fractional scales.
+QRect snappedRect(const PixelRect& place, double scale)
+{
+    const int left = snapped(place.x, scale);
+    const int top = snapped(place.y, scale);
+    const int right = snapped(std::int64_t{place.x} + place.width, scale);
+    const int bottom = snapped(std::int64_t{place.y} + place.height, scale);
+    return QRect(left, top, right - left, bottom - top);
 }
 
 /// Draws labels at one scale; the bold and the regular face are made once per picture.
@@ -165,22 +180,16 @@ RenderedPicture renderPicture(const Picture& picture, double scale, ImageCache& 
                              " pixels");
     rendered.image.fill(rgb(picture.backgroundColour));
     {
-        // Painted in device pixels; the images get the scale as a transform, the labels are placed on
-        // whole device pixels themselves, as the browser does.
+        // Painted in device pixels, everything placed on whole device pixels as the browser places it.
         QPainter painter(&rendered.image);
         painter.setRenderHint(QPainter::TextAntialiasing, true);
         LabelPainter labels(painter, scale, images, rendered.image.logicalDpiY());
-        const QTransform logical = QTransform::fromScale(scale, scale);
         for (const PictureItem& item : picture.items) {
             if (const auto* image = std::get_if<PictureImage>(&item)) {
                 const QImage& pixels = images.image(image->file);
-                const QRectF place(image->place.x, image->place.y, image->place.width, image->place.height);
-                painter.setTransform(logical);
-                const QRectF device = logical.mapRect(place);
-                painter.setRenderHint(QPainter::SmoothPixmapTransform,
-                                      device.width() != pixels.width() || device.height() != pixels.height());
-                painter.drawImage(place, pixels);
-                painter.resetTransform();
+                const QRect device = snappedRect(image->place, scale);
+                painter.setRenderHint(QPainter::SmoothPixmapTransform, device.size() != pixels.size());
+                painter.drawImage(device, pixels);
             } else {
                 const auto& label = std::get<PictureLabel>(item);
                 const QRect marker = labels.draw(label);

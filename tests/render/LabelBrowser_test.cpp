@@ -96,6 +96,9 @@ Picture testPicture()
     picture.items.push_back(label(120, 480, "dotDay.gif", {"Nairobi Wq", clockLine("18:47")}, false, kDay));
     picture.items.push_back(label(690, 20, "dot2.gif", {}, true, kTwilight));
     picture.items.push_back(label(330, 520, nullptr, {"Lima", clockLine("4:44")}, true, kTwilight));
+    // Off the device pixel grid at scale 1.5.
+    picture.items.push_back(PictureImage{kOpt / "dot2.gif", PixelRect{333, 77, 8, 8}});
+    picture.items.push_back(label(141, 217, "dotTwillight.gif", {"Odd Place", clockLine("1:01")}, false, kTwilight));
     // Wider than the element: the browser wraps it at its spaces.
     picture.items.push_back(
         label(520, 80, "dotNight.gif", {"Santa Cruz de la Sierra Grande", clockLine("9:41")}, true, kNight));
