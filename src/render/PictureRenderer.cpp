@@ -5,16 +5,15 @@
 #include "render/LabelFace.h"
 
 #include <QColor>
-#include <QPainter>
-#include <QRectF>
 #include <QGlyphRun>
+#include <QPainter>
 #include <QRawFont>
 #include <QTextLayout>
 #include <QTextOption>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <optional>
 #include <string>
 
