@@ -6,7 +6,8 @@
 #       WM: none, openbox or i3. Prints ":N" once the server accepts connections and the window manager
 #       has announced itself. DIR (created, empty or absent) holds the session's home, logs and state.
 #       When OWNER_PID is given the session also ends as soon as that process is gone.
-#   x11-session.sh env DIR          export lines for DISPLAY, HOME and XDG_* (eval them)
+#   x11-session.sh env DIR          export lines for DISPLAY, HOME, XDG_* and X11_SESSION_DIR (eval them);
+#                                   DIR/xvfb.pid holds the server's process id
 #   x11-session.sh launch DIR CMD…  starts CMD in the session, prints its process id; stop ends it
 #   x11-session.sh screenshot DIR FILE   the root window as FILE (format from its extension: png, ppm…)
 #   x11-session.sh stop DIR         ends the launched programs and the session's process group
@@ -37,6 +38,7 @@ supervise() {
     echo $$ >"$dir/pgid.tmp" && mv "$dir/pgid.tmp" "$dir/pgid"
     Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$dir/display.number" \
         >"$dir/xvfb.log" 2>&1 &
+    echo $! >"$dir/xvfb.pid"
     local i
     for ((i = 0; i < 300; ++i)); do
         [[ $(cat "$dir/display.number" 2>/dev/null) == *[0-9]* ]] && break
@@ -75,7 +77,7 @@ supervise() {
 
 session_env_from() {
     local dir=$1 display=$2
-    echo "export DISPLAY=$display"
+    echo "export DISPLAY=$display X11_SESSION_DIR='$dir'"
     echo "export HOME='$dir/home' XDG_CONFIG_HOME='$dir/config' XDG_CACHE_HOME='$dir/cache'"
     echo "export XDG_DATA_HOME='$dir/data' XDG_RUNTIME_DIR='$dir/runtime' XDG_STATE_HOME='$dir/state'"
     echo "unset WAYLAND_DISPLAY XDG_CURRENT_DESKTOP XDG_SESSION_TYPE DBUS_SESSION_BUS_ADDRESS"

@@ -6,9 +6,7 @@ helper="$(dirname "${BASH_SOURCE[0]}")/x11-session.sh"
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
-# The server's process id, from its display's lock file (a display number may be reused at once by
-# another server, its process id not).
-server_pid() { tr -dc 0-9 <"/tmp/.X${1#:}-lock"; }
+# Servers are told apart by process id: another test may take a display number as soon as it is free.
 
 server_gone() { # pid: whether that server has ended within ten seconds
     local i
@@ -21,7 +19,7 @@ server_gone() { # pid: whether that server has ended within ten seconds
 
 for wm in none openbox i3; do
     out=$(mktemp)
-    bash "$helper" run "$wm" 800x600 -- sh -c 'echo "$DISPLAY $HOME $(tr -dc 0-9 <"/tmp/.X${DISPLAY#:}-lock")"; xprop -root _NET_SUPPORTING_WM_CHECK; exit 3' >"$out" 2>&1
+    bash "$helper" run "$wm" 800x600 -- sh -c 'echo "$DISPLAY $HOME $(cat "$X11_SESSION_DIR/xvfb.pid")"; xprop -root _NET_SUPPORTING_WM_CHECK; exit 3' >"$out" 2>&1
     status=$?
     [[ $status == 3 ]] || fail "$wm: run exited with $status, not the command's 3: $(cat "$out")"
     read -r display home pid <"$out"
@@ -44,7 +42,7 @@ owner=$!
 display=$(bash "$helper" start none "$dir/s" 640x480 "$owner") || fail "start failed"
 if [[ $display == :* ]]; then
     xprop -display "$display" -root >/dev/null 2>&1 || fail "no server on $display after start"
-    pid=$(server_pid "$display")
+    pid=$(cat "$dir/s/xvfb.pid")
     kill "$owner"
     server_gone "$pid" || fail "the server on $display outlived its owner"
 fi
