@@ -40,6 +40,17 @@ void RootPixmapSurface::Disconnect::operator()(xcb_connection_t* c) const noexce
 RootPixmapSurface::RootPixmapSurface(const std::string& display)
     : m_display(display)
 {
+    connect();
+}
+
+void RootPixmapSurface::connect()
+{
+    const std::string& display = m_display;
+    m_c.reset();
+    m_pixmap = XCB_PIXMAP_NONE;
+    m_pixmapWidth = 0;
+    m_pixmapHeight = 0;
+    m_lastPixels.clear();
     int screenNumber = 0;
     m_c.reset(xcb_connect(display.c_str(), &screenNumber));
     if (!m_c || xcb_connection_has_error(m_c.get()) != 0)
@@ -163,8 +174,19 @@ void RootPixmapSurface::upload(std::uint32_t pixmap, std::int32_t width, std::in
     }
 }
 
+void RootPixmapSurface::reconnectIfEnded()
+{
+    // Another setter that finds our pixmap under both names ends our connection, as we end its:
+    // what we held is gone then, and a new connection starts afresh. The connection only learns
+    // that it was ended when it next hears from the server: one round trip asks.
+    std::free(xcb_get_input_focus_reply(m_c.get(), xcb_get_input_focus(m_c.get()), nullptr));
+    if (xcb_connection_has_error(m_c.get()) != 0)
+        connect();
+}
+
 void RootPixmapSurface::show(const std::vector<MonitorPicture>& pictures)
 {
+    reconnectIfEnded();
     // The root's size now, not the one at connection: RandR changes it.
     const ReplyPtr<xcb_get_geometry_reply_t> geometry(
         xcb_get_geometry_reply(m_c.get(), xcb_get_geometry(m_c.get(), m_root), nullptr));
@@ -232,6 +254,7 @@ void RootPixmapSurface::show(const std::vector<MonitorPicture>& pictures)
 
 void RootPixmapSurface::clear(std::uint32_t rgb)
 {
+    reconnectIfEnded();
     const auto wide = [rgb](int shift) { return static_cast<std::uint16_t>(((rgb >> shift) & 0xFFu) * 257u); };
     const ReplyPtr<xcb_alloc_color_reply_t> colour(xcb_alloc_color_reply(
         m_c.get(), xcb_alloc_color(m_c.get(), m_colormap, wide(16), wide(8), wide(0)), nullptr));

@@ -15,7 +15,8 @@ namespace orbiclock {
 /// monitor's picture at its place, named in _XROOTPMAP_ID and ESETROOT_PMAP_ID so that other programs
 /// (pseudo-transparent terminals, panels) find it, as the common wallpaper setters do. The pixmap
 /// outlives our connection; the one we set before is freed at each renewal, and one that another
-/// setter left is freed by ending what that setter retained.
+/// setter left is freed by ending what that setter retained. When another setter ends our connection
+/// that way, the next call connects again.
 class RootPixmapSurface final : public DesktopSurface {
 public:
     /// Connects to `display` (e.g. ":0"). Raises DesktopError when the server cannot be reached or
@@ -46,6 +47,8 @@ private:
         bool swapBytes = false;
     };
 
+    void connect();
+    void reconnectIfEnded();
     [[noreturn]] void fail(const std::string& whatAndWhy) const;
     void check(std::uint32_t sequence, const char* what) const;
     std::uint32_t atom(const char* atomName) const;

@@ -14,7 +14,6 @@
 #include <QWidget>
 #include <QWindow>
 
-#include <cmath>
 
 namespace orbiclock {
 
@@ -74,8 +73,8 @@ public:
         } else {
             const double scale = monitor.scale > 0 ? monitor.scale : 1.0;
             m_image.setDevicePixelRatio(scale);
-            setGeometry(QRect(static_cast<int>(std::lround(monitor.x / scale)), static_cast<int>(std::lround(monitor.y / scale)),
-                              monitor.logicalWidth, monitor.logicalHeight));
+            // The toolkit keeps a screen's corner in device pixels and scales only its size.
+            setGeometry(QRect(monitor.x, monitor.y, monitor.logicalWidth, monitor.logicalHeight));
         }
         update();
     }

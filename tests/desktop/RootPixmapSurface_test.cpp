@@ -207,6 +207,24 @@ TEST_F(RootPixmapSurfaceUnderI3, PixmapOutlivesItsSetterAndTheNextSetterFreesIt)
     next.clear(kRemoved);
 }
 
+TEST_F(RootPixmapSurfaceUnderI3, ConnectionEndedByAnotherSetterIsOpenedAgain)
+{
+    const Probe probe(session().display());
+    ASSERT_TRUE(probe.ok());
+    RootPixmapSurface ours(session().display());
+    ours.show({wholeScreen(0x405060, 0x000000)});
+    // Another setter (here a second surface) ends the client that holds the pixmap it replaces: us.
+    RootPixmapSurface other(session().display());
+    other.show({wholeScreen(0x605040, 0x000000)});
+    EXPECT_EQ(rgbAt(session().screenshot(), 600, 600), 0x605040u);
+
+    ours.show({wholeScreen(0x405060, 0x000000)});
+    EXPECT_EQ(rgbAt(session().screenshot(), 600, 600), 0x405060u);
+    EXPECT_EQ(probe.rootPixmap("_XROOTPMAP_ID"), ours.pixmap());
+    ours.clear(kRemoved);
+    EXPECT_EQ(rgbAt(session().screenshot(), 600, 600), kRemoved);
+}
+
 TEST_F(RootPixmapSurfaceUnderI3, MonitorsOfDifferentSizesEachShowTheirOwnPicture)
 {
     // The left one takes the server's only output, so its own monitor gives way.
