@@ -1,17 +1,22 @@
-// The session's desktop host: shows the Orbiclock page as the desktop, one host per display.
+// The session's desktop process: draws the Orbiclock map natively and shows it as the desktop, renewed
+// every minute, one process per display.
 
 #include "host/DesktopHost.h"
-#include "host/DesktopProfile.h"
 #include "host/HostLog.h"
+#include "host/SurfaceFactory.h"
 #include "host/TerminationSignals.h"
 #include "base/AppPaths.h"
 #include "base/AtomicFile.h"
+#include "desktop/DesktopChoice.h"
+#include "desktop/DesktopSettings.h"
+#include "desktop/DesktopSurface.h"
 #include "desktop/HostLink.h"
+#include "desktop/Monitors.h"
+#include "desktop/X11WindowManager.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QLockFile>
-#include <QLoggingCategory>
 
 #include <chrono>
 #include <cstdio>
@@ -67,16 +72,8 @@ void redirectOutput(const std::filesystem::path& file)
 
 int main(int argc, char** argv)
 {
-    // The browser engine refuses to run its sandbox for root and would show nothing at all; a root
-    // session still gets its desktop, without the sandbox, and the log says so.
-    const bool runningAsRoot = ::geteuid() == 0;
-    if (runningAsRoot)
-        ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
-
     const AppPaths paths(executablePath(), PathEnvironment::fromProcess());
     const DesktopSession session = DesktopSession::fromEnvironment(paths);
-    if (runningAsRoot)
-        hostLog(QStringLiteral("running as root: the browser engine's sandbox is off"));
     if (const int result = ensurePrivateRuntimeDir(session.runtimeDir); result != 0) {
         hostLog(QStringLiteral("cannot use the runtime folder %1: %2")
                     .arg(QFile::decodeName(session.runtimeDir.c_str()), QString::fromStdString(errnoText(result))));
@@ -93,19 +90,39 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    // The engine's start-up report is noise in the session log.
-    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
-    addDesktopEngineSwitches();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // How the wallpaper reaches this desktop. Only the live window needs a connection of the toolkit's
+    // own to the display; every other surface is drawn off screen and handed over.
+    const DesktopSettings settings = readDesktopSettings(paths.settingsFile());
+    DesktopChoice choice;
+    try {
+        choice = chooseDesktop(processEnvironment, settings.backend, [&session] {
+            return session.wayland || session.display.empty() ? std::string() : x11WindowManagerName(session.display);
+        });
+    } catch (const std::exception& e) {
+        hostLog(QString::fromStdString(e.what()));
+        return 1;
+    }
+    if (choice.kind != DesktopKind::DesktopWindow)
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("orbiclock-desktop"));
     QApplication::setQuitOnLastWindowClosed(false);
     const TerminationSignals termination(&app);
 
-    // The page lies in the outputs folder and loads the shipped images too (one folder when portable).
-    const QStringList folders{QFile::decodeName(paths.outputDir().c_str()),
-                              QFile::decodeName(paths.shippedDir().c_str())};
-    DesktopHost host(folders, session, paths.desktopStateFile());
+    std::unique_ptr<DesktopSurface> surface;
+    DesktopHost::Options options;
+    options.renewMinutes = settings.renewMinutes;
+    options.choice = choice.reason;
+    options.monitors = [] { return findMonitors(processEnvironment).monitors; };
+    try {
+        surface = makeDesktopSurface(choice.kind, paths, session);
+    } catch (const std::exception& e) {
+        hostLog(QString::fromStdString(e.what()));
+        return 1;
+    }
+    DesktopHost host(paths, session, *surface, options);
+    connectSurfaceToRenewal(*surface, host.renewal());
     QString error;
     if (!host.listen(&error)) {
         hostLog(error);
@@ -114,6 +131,6 @@ int main(int argc, char** argv)
     // Whatever the host had to tell whoever started it is said; from here on it writes to its own
     // log, so it holds no terminal or pipe of the program that started it.
     redirectOutput(session.hostLog);
-    host.showDesktop();
+    host.start();
     return QApplication::exec();
 }

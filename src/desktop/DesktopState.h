@@ -14,6 +14,13 @@ namespace orbiclock {
 constexpr std::uint32_t DesktopBackgroundColor = 20u + (27u << 8) + (90u << 16);
 static_assert(DesktopBackgroundColor == 0x5A1B14u);
 
+/// A colour of the state as 0xRRGGBB, the way the desktops and the pictures write colours.
+constexpr std::uint32_t desktopColourRgb(std::uint32_t stateColour) noexcept
+{
+    return ((stateColour & 0xFFu) << 16) | (stateColour & 0xFF00u) | ((stateColour >> 16) & 0xFFu);
+}
+static_assert(desktopColourRgb(DesktopBackgroundColor) == 0x141B5Au);
+
 /// What the desktop shows: its background colour and the wallpaper page (empty: none).
 /// Saved as a small ini file that the desktop host reads when it starts and whenever it is told to.
 struct DesktopState {

@@ -12,9 +12,10 @@ namespace orbiclock {
 inline constexpr std::string_view kHostPing = "ping";     ///< answer only
 inline constexpr std::string_view kHostApply = "apply";   ///< re-read the state and reload the page
 
-/// Answers of the host: everything shown, or the desktop cannot show a window behind its icons.
+/// Answers of the host: "ok", after an apply followed by how the wallpaper is shown ("ok GNOME,
+/// picture-uri (XDG_CURRENT_DESKTOP=GNOME)"); or "error " and the one line that says what failed.
 inline constexpr std::string_view kHostOk = "ok";
-inline constexpr std::string_view kHostUnsupported = "unsupported";
+inline constexpr std::string_view kHostError = "error";
 
 /// The outcome of talking to the host.
 struct HostReply {

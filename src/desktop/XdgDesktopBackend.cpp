@@ -26,6 +26,7 @@ namespace orbiclock {
 namespace {
 
 constexpr std::chrono::milliseconds kAnswerTimeout(5000);
+constexpr std::chrono::milliseconds kApplyTimeout(60000);
 constexpr std::chrono::milliseconds kStartPollInterval(100);
 /// What is kept of the host's start-up output; a host that says more has said enough.
 constexpr std::size_t kMaxStartOutput = 64 * 1024;
@@ -337,7 +338,7 @@ void XdgDesktopBackend::install(const WallpaperOutputs& outputs)
     saveState(page);
     if (const int result = replaceFileContents(m_autostartEntry, autostartEntryText(m_host)); result != 0)
         fail("cannot write the autostart entry " + m_autostartEntry.string() + ": " + errnoText(result));
-    show(outputs.outputFolder);
+    show(outputs.outputFolder, true);
 }
 
 void XdgDesktopBackend::remove()
@@ -346,7 +347,7 @@ void XdgDesktopBackend::remove()
     saveState(std::string());
     if (const int result = removeFileIfPresent(m_autostartEntry); result != 0)
         fail("cannot remove the autostart entry " + m_autostartEntry.string() + ": " + errnoText(result));
-    show(m_hostFolder);
+    show(m_hostFolder, false);
 }
 
 void XdgDesktopBackend::checkHost() const
@@ -378,18 +379,48 @@ void XdgDesktopBackend::saveState(const std::string& wallpaper) const
         fail("cannot save the desktop state " + m_stateFile.string() + ": " + errnoText(result));
 }
 
-void XdgDesktopBackend::show(const std::filesystem::path& hostFolder) const
+void XdgDesktopBackend::show(const std::filesystem::path& hostFolder, bool wallpaper) const
 {
-    const HostReply reply = sendHostCommand(m_session.hostSocket, kHostApply, kAnswerTimeout);
+    const HostReply reply = sendHostCommand(m_session.hostSocket, kHostPing, kAnswerTimeout);
     if (reply.connected) {
         if (!reply.answer)
             fail("the running host does not answer on " + m_session.hostSocket.string());
+        apply();
         return;
     }
     // No display: the autostart entry shows the saved state when the session starts.
-    if (!m_session.hasDisplay())
+    if (!m_session.hasDisplay()) {
+        if (wallpaper)
+            std::fprintf(stderr, "No display: the wallpaper is saved in %s and shows from the next login on\n",
+                         m_stateFile.c_str());
         return;
+    }
     startHost(hostFolder);
+    apply();
+}
+
+void XdgDesktopBackend::apply() const
+{
+    // Drawing every monitor and handing the pictures to the desktop takes a moment, the desktop's own
+    // tools included; the answer says how it went.
+    const HostReply reply = sendHostCommand(m_session.hostSocket, kHostApply, kApplyTimeout);
+    if (!reply.connected)
+        fail("the desktop host went away from " + m_session.hostSocket.string());
+    if (!reply.answer)
+        fail("the desktop host does not answer on " + m_session.hostSocket.string() + " within "
+             + std::to_string(kApplyTimeout.count() / 1000) + " s");
+    const std::string& answer = *reply.answer;
+    if (answer.starts_with(kHostError)) {
+        std::string line = answer.substr(kHostError.size());
+        if (!line.empty() && line.front() == ' ')
+            line.erase(0, 1);
+        throw DesktopError(line.empty() ? name() + ": the desktop host failed without saying why" : line);
+    }
+    if (!answer.starts_with(kHostOk))
+        fail("the desktop host answers \"" + answer + "\"");
+    // How the wallpaper reaches this desktop, for whoever watches the run.
+    if (answer.size() > kHostOk.size() + 1 && ::isatty(STDERR_FILENO))
+        std::fprintf(stderr, "Desktop: %s\n", answer.substr(kHostOk.size() + 1).c_str());
 }
 
 void XdgDesktopBackend::startHost(const std::filesystem::path& hostFolder) const

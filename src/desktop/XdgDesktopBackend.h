@@ -34,7 +34,10 @@ public:
 private:
     void checkHost() const;
     void saveState(const std::string& wallpaper) const;
-    void show(const std::filesystem::path& hostFolder) const;
+    /// `wallpaper`: a wallpaper is being installed (not taken away).
+    void show(const std::filesystem::path& hostFolder, bool wallpaper) const;
+    /// Tells the running host to show the saved state and raises what it answers went wrong.
+    void apply() const;
     void startHost(const std::filesystem::path& hostFolder) const;
     [[noreturn]] void fail(const std::string& whatAndWhy) const;
 

@@ -1,14 +1,13 @@
 #include "host/DesktopHost.h"
 
-#include "host/DesktopProfile.h"
-#include "host/DesktopWindow.h"
-#include "host/HostLog.h"
-#include "host/X11DesktopWindow.h"
 #include "base/AtomicFile.h"
+#include "desktop/DesktopSurface.h"
 #include "desktop/HostLink.h"
+#include "host/HostLog.h"
+#include "update/DesktopBackend.h"
 
+#include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
 #include <QLocalSocket>
 
 #include <cerrno>
@@ -19,29 +18,33 @@ namespace {
 
 /// A command line is a short word; anything longer is not one of ours.
 constexpr qint64 kMaxCommandLength = 64;
-
-QColor toQColor(std::uint32_t color)
-{
-    return QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
-                  static_cast<int>((color >> 16) & 0xFF));
-}
+/// A process started only to take the wallpaper away waits this long for the program's command.
+constexpr int kPlainColourLingerMs = 10000;
 
 QByteArray bytes(std::string_view text)
 {
     return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+QString text(const std::string& line)
+{
+    return QString::fromStdString(line);
+}
+
 } // namespace
 
-DesktopHost::DesktopHost(const QStringList& folders, DesktopSession session, std::filesystem::path stateFile)
-    : m_session(std::move(session))
-    , m_stateFile(std::move(stateFile))
-    , m_policy(folders)
-    , m_unavailableReason(desktopLayerUnavailableReason())
+DesktopHost::DesktopHost(AppPaths paths, DesktopSession session, DesktopSurface& surface, Options options)
+    : m_paths(paths)
+    , m_session(std::move(session))
+    , m_surface(surface)
+    , m_options(std::move(options))
+    , m_renewal(std::move(paths), surface)
 {
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
     connect(&m_server, &QLocalServer::newConnection, this, &DesktopHost::acceptConnections);
-    connect(&m_watcher, &PageFileWatcher::changed, this, &DesktopHost::showWatchedPage);
+    m_minuteTimer.setSingleShot(true);
+    m_minuteTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_minuteTimer, &QTimer::timeout, this, &DesktopHost::renewOnMinute);
 }
 
 DesktopHost::~DesktopHost() = default;
@@ -55,25 +58,23 @@ bool DesktopHost::listen(QString* error)
         *error = QStringLiteral("cannot listen on %1: %2").arg(socketName, m_server.errorString());
         return false;
     }
-
-    if (!m_unavailableReason.isEmpty()) {
-        hostLog(QStringLiteral("%1. The desktop state is kept in %2 and shows in a session that can "
-                               "host it.")
-                    .arg(m_unavailableReason, QFile::decodeName(m_stateFile.c_str())));
-    }
     return true;
 }
 
-void DesktopHost::showDesktop()
+void DesktopHost::start()
 {
-    if (!m_unavailableReason.isEmpty())
+    hostLog(QStringLiteral("showing the wallpaper as %1 (%2)")
+                .arg(text(m_surface.name()), text(m_options.choice)));
+    if (loadState().wallpaper.empty()) {
+        // Started to take the wallpaper away (or at a login after -remove): leave the colour and go,
+        // once the program that started us has had the time to say so.
+        if (const QString failure = apply(); !failure.isEmpty())
+            hostLog(failure);
+        QTimer::singleShot(kPlainColourLingerMs, qApp, &QCoreApplication::quit);
         return;
-    m_profile = createDesktopProfile(m_policy, this);
-    m_window = std::make_unique<DesktopWindow>(m_profile);
-    m_window->followPrimaryScreen();
-    showState();
-    m_window->show();
-    m_window->lower();
+    }
+    if (const QString failure = apply(); !failure.isEmpty())
+        hostLog(failure);
 }
 
 void DesktopHost::acceptConnections()
@@ -98,12 +99,18 @@ void DesktopHost::readCommands(QLocalSocket* socket)
 
 QByteArray DesktopHost::execute(const QByteArray& command)
 {
-    const QByteArray answer = bytes(m_unavailableReason.isEmpty() ? kHostOk : kHostUnsupported);
     if (command == bytes(kHostPing))
-        return answer;
+        return bytes(kHostOk);
     if (command == bytes(kHostApply)) {
-        showState();
-        return answer;
+        const QString failure = apply();
+        if (!failure.isEmpty())
+            return bytes(kHostError) + ' ' + failure.toUtf8();
+        if (!m_showing) {
+            // The wallpaper is gone: nothing is left for this process to do once the answer is out.
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            return bytes(kHostOk);
+        }
+        return bytes(kHostOk) + ' ' + QString::fromStdString(m_surface.name() + " (" + m_options.choice + ")").toUtf8();
     }
     return QByteArrayLiteral("unknown command");
 }
@@ -112,47 +119,70 @@ DesktopState DesktopHost::loadState() const
 {
     const DesktopState defaults {DesktopBackgroundColor, std::string()};
     DesktopState state;
-    const int result = loadDesktopState(m_stateFile, defaults, state);
+    const int result = loadDesktopState(m_paths.desktopStateFile(), defaults, state);
     if (result != 0 && result != ENOENT)
         hostLog(QStringLiteral("cannot read %1: %2")
-                    .arg(QFile::decodeName(m_stateFile.c_str()),
-                         QString::fromStdString(errnoText(result))));
+                    .arg(QFile::decodeName(m_paths.desktopStateFile().c_str()), text(errnoText(result))));
     return state;
 }
 
-void DesktopHost::showState()
+QString DesktopHost::apply()
 {
-    if (!m_window)
-        return;
     const DesktopState state = loadState();
-    m_window->setColor(toQColor(state.color));
-
-    const QString page = QString::fromStdString(state.wallpaper);
-    m_watcher.watch(page);
-    if (page.isEmpty()) {
-        m_window->showPage(QUrl());
-        return;
+    const std::string desktop = "Desktop (" + m_surface.name() + "): ";
+    try {
+        if (state.wallpaper.empty()) {
+            m_minuteTimer.stop();
+            m_showing = false;
+            m_surface.clear(desktopColourRgb(state.color));
+            return {};
+        }
+        if (m_options.monitors)
+            m_renewal.setMonitors(m_options.monitors());
+        m_renewal.loadModel();
+        const WallClock::time_point now = m_options.clock();
+        m_renewal.renew(now);
+        m_lastRenewal = now;
+        m_showing = true;
+        m_lastFailed = false;
+        armMinuteTimer();
+        return {};
+    } catch (const DesktopError& e) {
+        armMinuteTimer();
+        return text(e.what());
+    } catch (const std::exception& e) {
+        armMinuteTimer();
+        return text(desktop + e.what());
     }
-    // A missing page shows the plain colour until it appears; the watcher brings it in.
-    if (!QFileInfo::exists(page)) {
-        m_window->showPage(QUrl());
-        return;
-    }
-    if (!m_policy.allowsFile(page)) {
-        if (page != m_refusedPage)
-            hostLog(QStringLiteral("not showing %1: only pages inside %2 are shown")
-                        .arg(page, m_policy.describeFolders()));
-        m_refusedPage = page;
-        m_window->showPage(QUrl());
-        return;
-    }
-    m_refusedPage.clear();
-    m_window->showPage(QUrl::fromLocalFile(page));
 }
 
-void DesktopHost::showWatchedPage()
+void DesktopHost::armMinuteTimer()
 {
-    showState();
+    if (!m_showing && !m_renewal.hasModel())
+        return;
+    const auto wait = untilNextMinute(m_options.clock());
+    m_minuteTimer.start(static_cast<int>(wait.count()));
+}
+
+void DesktopHost::renewOnMinute()
+{
+    const WallClock::time_point now = m_options.clock();
+    const std::int32_t every = m_surface.cheapRenewal() ? 1 : m_options.renewMinutes;
+    if (m_showing && renewalDue(m_lastRenewal, now, every)) {
+        try {
+            m_renewal.renew(now);
+            m_lastRenewal = now;
+            if (m_lastFailed)
+                hostLog(QStringLiteral("the wallpaper is renewed again"));
+            m_lastFailed = false;
+        } catch (const std::exception& e) {
+            // The last good picture stays on the desktop; the next minute tries again.
+            if (!m_lastFailed)
+                hostLog(QStringLiteral("cannot renew the wallpaper: %1").arg(text(e.what())));
+            m_lastFailed = true;
+        }
+    }
+    armMinuteTimer();
 }
 
 } // namespace orbiclock

@@ -1,60 +1,70 @@
 #pragma once
 
-#include "host/PageFileWatcher.h"
-#include "host/AppFolderPolicy.h"
+#include "base/AppPaths.h"
 #include "desktop/DesktopSession.h"
 #include "desktop/DesktopState.h"
+#include "desktop/MinuteSchedule.h"
+#include "host/WallpaperRenewal.h"
 
 #include <QLocalServer>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
-#include <filesystem>
+#include <functional>
 #include <memory>
 
 class QLocalSocket;
-class QWebEngineProfile;
 
 namespace orbiclock {
 
-class DesktopWindow;
+class DesktopSurface;
 
-/// The session's desktop: shows the saved state in a desktop window and answers the program's
-/// commands on the session socket. Where the session has no layer behind the icons it says so once,
-/// shows nothing and keeps answering, so the state is kept for a session that can show it.
+/// The session's desktop process: shows the wallpaper the saved state names on the desktop's surface,
+/// renews it just after every minute boundary (or every `renewMinutes` where a new image costs the
+/// desktop more), and answers the program's commands on the session socket. With no wallpaper in the
+/// state it leaves the plain colour and ends.
 class DesktopHost : public QObject {
     Q_OBJECT
 
 public:
-    /// `folders` are those the page and everything it loads must lie in (AppFolderPolicy).
-    /// `stateFile` is the saved desktop state it shows (AppPaths::desktopStateFile).
-    DesktopHost(const QStringList& folders, DesktopSession session, std::filesystem::path stateFile);
+    struct Options {
+        std::int32_t renewMinutes = 1;          ///< for surfaces whose renewal is costly
+        std::function<WallClock::time_point()> clock = [] { return WallClock::now(); };
+        std::function<std::vector<Monitor>()> monitors; ///< the session's monitors, the primary first
+        std::string choice;                     ///< how the surface was chosen, for the answer and log
+    };
+
+    DesktopHost(AppPaths paths, DesktopSession session, DesktopSurface& surface, Options options);
     ~DesktopHost() override;
 
-    /// Listens on the session socket; where the session cannot show the desktop window it says so
-    /// here. Returns false, with the reason in `error`, when the socket cannot be opened. Commands are
-    /// answered once the event loop runs.
+    WallpaperRenewal& renewal() noexcept { return m_renewal; }
+
+    /// Listens on the session socket. Returns false, with the reason in `error`, when it cannot.
     bool listen(QString* error);
-    /// Opens the desktop window on the saved state (nothing where the session cannot show it).
-    void showDesktop();
+    /// Shows the saved state now; the minute renewals follow from here.
+    void start();
 
 private:
     void acceptConnections();
     void readCommands(QLocalSocket* socket);
     QByteArray execute(const QByteArray& command);
+    /// Shows the saved state: empty on success, else the one line that says what failed.
+    QString apply();
     DesktopState loadState() const;
-    void showState();
-    void showWatchedPage();
+    void armMinuteTimer();
+    void renewOnMinute();
 
+    AppPaths m_paths;
     DesktopSession m_session;
-    std::filesystem::path m_stateFile;
-    AppFolderPolicy m_policy;
-    QString m_unavailableReason;
+    DesktopSurface& m_surface;
+    Options m_options;
+    WallpaperRenewal m_renewal;
     QLocalServer m_server;
-    PageFileWatcher m_watcher;
-    QWebEngineProfile* m_profile = nullptr;      // child of this object, outlives the window
-    std::unique_ptr<DesktopWindow> m_window;
-    QString m_refusedPage;
+    QTimer m_minuteTimer;
+    WallClock::time_point m_lastRenewal {};
+    bool m_showing = false;    ///< a wallpaper is on the desktop and renewed
+    bool m_lastFailed = false; ///< the last renewal failed: said once in the log, until one works
 };
 
 } // namespace orbiclock

@@ -19,6 +19,8 @@
 #include <sstream>
 #include <string>
 #include <sys/inotify.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -257,6 +259,86 @@ TEST_F(XdgDesktopBackendTest, MissingHostIsNamedAndNothingIsWritten)
     EXPECT_EQ(desktopError([&] { backend().remove(); }), expected);
     EXPECT_EQ(readFile(m_paths.desktopStateFile()), before);
     EXPECT_FALSE(fs::exists(m_paths.autostartEntry()));
+}
+
+/// A host that already runs: it answers a ping with "ok" and an apply with the line it was given,
+/// as the real one answers with how the desktop shows the wallpaper or what failed.
+class RunningHost {
+public:
+    RunningHost(const fs::path& socketPath, std::string applyAnswer) : m_answer(std::move(applyAnswer))
+    {
+        m_listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+            || ::listen(m_listener, 4) != 0)
+            throw std::runtime_error("cannot listen on " + socketPath.string());
+        m_thread = std::thread([this] { serve(); });
+    }
+    RunningHost(const RunningHost&) = delete;
+    RunningHost& operator=(const RunningHost&) = delete;
+    ~RunningHost()
+    {
+        ::shutdown(m_listener, SHUT_RDWR);
+        m_thread.join();
+        ::close(m_listener);
+    }
+    std::vector<std::string> commands() const { return m_commands; }
+
+private:
+    void serve()
+    {
+        for (;;) {
+            const int client = ::accept(m_listener, nullptr, nullptr);
+            if (client < 0)
+                return;
+            std::string line;
+            char c = 0;
+            while (::read(client, &c, 1) == 1 && c != '\n')
+                line += c;
+            m_commands.push_back(line);
+            const std::string answer = (line == "apply" ? m_answer : std::string("ok")) + "\n";
+            [[maybe_unused]] const ssize_t written = ::write(client, answer.data(), answer.size());
+            ::close(client);
+        }
+    }
+
+    std::string m_answer;
+    int m_listener = -1;
+    std::vector<std::string> m_commands;
+    std::thread m_thread;
+};
+
+TEST_F(XdgDesktopBackendTest, RunningHostIsToldToApplyAndWhatFailedThereIsTheError)
+{
+    struct Case {
+        const char* name;
+        std::string answer;
+        std::string error; ///< empty: none
+    };
+    const std::string ownName = "Desktop (X11, desktop host): ";
+    const Case cases[] = {
+        {"shown", "ok GNOME, picture-uri (XDG_CURRENT_DESKTOP=GNOME)", ""},
+        {"taken away", "ok", ""},
+        {"desktop tool missing", "error Desktop (GNOME, picture-uri): gsettings: not found",
+         "Desktop (GNOME, picture-uri): gsettings: not found"},
+        {"failure without words", "error", ownName + "the desktop host failed without saying why"},
+        {"not an answer of ours", "maybe", ownName + "the desktop host answers \"maybe\""},
+    };
+    for (const Case& c : cases) {
+        m_session = DesktopSession::forDisplay(m_paths, ":97");
+        fs::remove(m_session.hostSocket);
+        const RunningHost host(m_session.hostSocket, c.answer);
+        XdgDesktopBackend desktop(m_paths, m_session, std::chrono::seconds(3));
+        if (c.error.empty())
+            EXPECT_NO_THROW(desktop.install(outputs(m_page))) << c.name;
+        else
+            EXPECT_EQ(desktopError([&] { desktop.install(outputs(m_page)); }), c.error) << c.name;
+        EXPECT_EQ(host.commands(), (std::vector<std::string> {"ping", "apply"})) << c.name;
+        // The state is saved first, whatever the desktop then makes of it.
+        EXPECT_EQ(savedState(), (DesktopState {DesktopBackgroundColor, m_page.string()})) << c.name;
+    }
 }
 
 /// With a display and no running host, the host is started. The stand-in hosts write down how they

@@ -1,0 +1,42 @@
+#include "host/WallpaperRenewal.h"
+
+#include "base/AtomicFile.h"
+#include "base/OrbiclockError.h"
+#include "desktop/DesktopSurface.h"
+#include "picture/WallpaperModelFile.h"
+
+namespace orbiclock {
+
+WallpaperRenewal::WallpaperRenewal(AppPaths paths, DesktopSurface& surface)
+    : m_paths(std::move(paths)), m_surface(surface)
+{
+}
+
+void WallpaperRenewal::loadModel()
+{
+    const std::filesystem::path file = m_paths.wallpaperModel();
+    std::string text;
+    if (const int result = readFileContents(file, text); result != 0)
+        throw OrbiclockError("Cannot read the wallpaper model " + file.string() + ": " + errnoText(result));
+    m_model = std::make_shared<const WallpaperModel>(parseWallpaperModel(text));
+}
+
+void WallpaperRenewal::renew(WallClock::time_point now)
+{
+    if (!m_model)
+        throw OrbiclockError("No wallpaper model has been read yet");
+    const LocalMinute minute = localMinuteAt(now);
+    std::vector<MonitorPicture> pictures;
+    pictures.reserve(m_monitors.size());
+    for (std::size_t i = 0; i < m_monitors.size(); ++i) {
+        const Monitor& monitor = m_monitors[i];
+        const Picture picture = pictureAt(*m_model, monitor.logicalSize(), m_paths, minute);
+        RenderedPicture drawing = renderPicture(picture, monitor.scale, m_images);
+        if (m_onDrawn)
+            m_onDrawn(i, drawing);
+        pictures.push_back(MonitorPicture {monitor, toPixelImage(drawing.image)});
+    }
+    m_surface.show(pictures);
+}
+
+} // namespace orbiclock
