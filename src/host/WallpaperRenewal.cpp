@@ -27,16 +27,18 @@ void WallpaperRenewal::renew(WallClock::time_point now)
         throw OrbiclockError("No wallpaper model has been read yet");
     const LocalMinute minute = localMinuteAt(now);
     std::vector<MonitorPicture> pictures;
+    std::vector<RenderedPicture> drawings;
     pictures.reserve(m_monitors.size());
-    for (std::size_t i = 0; i < m_monitors.size(); ++i) {
-        const Monitor& monitor = m_monitors[i];
+    drawings.reserve(m_monitors.size());
+    for (const Monitor& monitor : m_monitors) {
         const Picture picture = pictureAt(*m_model, monitor.logicalSize(), m_paths, minute);
-        RenderedPicture drawing = renderPicture(picture, monitor.scale, m_images);
-        if (m_onDrawn)
-            m_onDrawn(i, drawing);
-        pictures.push_back(MonitorPicture {monitor, toPixelImage(drawing.image)});
+        drawings.push_back(renderPicture(picture, monitor.scale, m_images));
+        pictures.push_back(MonitorPicture {monitor, toPixelImage(drawings.back().image)});
     }
     m_surface.show(pictures);
+    if (m_onShown)
+        for (std::size_t i = 0; i < drawings.size(); ++i)
+            m_onShown(i, drawings[i]);
 }
 
 } // namespace orbiclock

@@ -20,9 +20,9 @@ class DesktopSurface;
 /// update wrote, turned into each monitor's picture at the monitor's size and scale.
 class WallpaperRenewal {
 public:
-    /// Called with each monitor's drawing before the desktop gets it (the live window takes its
+    /// Called with each monitor's drawing once the desktop shows it (the live window takes its
     /// tooltips from here).
-    using DrawnHandler = std::function<void(std::size_t monitorIndex, const RenderedPicture& drawing)>;
+    using ShownHandler = std::function<void(std::size_t monitorIndex, const RenderedPicture& drawing)>;
 
     WallpaperRenewal(AppPaths paths, DesktopSurface& surface);
 
@@ -31,7 +31,7 @@ public:
     void loadModel();
     bool hasModel() const noexcept { return m_model != nullptr; }
     void setMonitors(std::vector<Monitor> monitors) { m_monitors = std::move(monitors); }
-    void onDrawn(DrawnHandler handler) { m_onDrawn = std::move(handler); }
+    void onShown(ShownHandler handler) { m_onShown = std::move(handler); }
 
     /// Draws every monitor's picture at `now` and shows them. Raises the desktop's DesktopError, or
     /// OrbiclockError when an image cannot be read; what the desktop showed before stays then.
@@ -43,7 +43,7 @@ private:
     std::shared_ptr<const WallpaperModel> m_model;
     std::vector<Monitor> m_monitors;
     ImageCache m_images;
-    DrawnHandler m_onDrawn;
+    ShownHandler m_onShown;
 };
 
 } // namespace orbiclock
