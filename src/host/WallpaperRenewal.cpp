@@ -33,6 +33,15 @@ void WallpaperRenewal::renew(WallClock::time_point now)
     for (const Monitor& monitor : m_monitors) {
         const Picture picture = pictureAt(*m_model, monitor.logicalSize(), m_paths, minute);
         drawings.push_back(renderPicture(picture, monitor.scale, m_images));
+        // A logical size times the scale can miss the device size by a rounding; the desktops take
+        // exactly the monitor's pixels.
+        QImage& image = drawings.back().image;
+        const QSize device(monitor.widthPx, monitor.heightPx);
+        if (!device.isEmpty() && image.size() != device) {
+            const qreal ratio = image.devicePixelRatio();
+            image = image.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            image.setDevicePixelRatio(ratio);
+        }
         pictures.push_back(MonitorPicture {monitor, toPixelImage(drawings.back().image)});
     }
     m_surface.show(pictures);
