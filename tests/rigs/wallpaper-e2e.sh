@@ -1,0 +1,171 @@
+#!/bin/bash
+# The wallpaper end to end on a real desktop started here, as a new user meets it:
+#   wallpaper-e2e.sh RIG APP_FOLDER RENDER_TOOL
+# RIG is gnome (GNOME Shell on Wayland, two virtual monitors), xfce (xfwm4 and xfdesktop on Xvfb), i3 or
+# openbox (on Xvfb, two RandR monitors of different sizes). On a copy of APP_FOLDER it sets a wallpaper
+# of the user's own where the desktop has one, runs `Orbiclock -autoupdate`, and checks that each
+# monitor shows its own map as RENDER_TOOL draws it, that a window stays on top of it, that the picture
+# changes at the next minute boundary, that the user's settings were saved, and that `-remove` leaves
+# the plain colour (20, 27, 90) and ends the desktop process.
+set -u
+rig=${1:?usage: wallpaper-e2e.sh RIG APP_FOLDER RENDER_TOOL}
+app_source=$(cd "${2:?}" && pwd)
+render=${3:?}
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+. "$here/rig-checks.sh"
+
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/orbiclock-e2e-XXXXXX")
+cp -a "$app_source" "$work/app"
+app="$work/app"
+x11_dir="$work/x11"
+
+# The desktop process leaves the rig's process group on purpose (it outlives the update that starts
+# it): end it here on every way out.
+end_desktop_process() { pkill -TERM -f "^$app/orbiclock-desktop" 2>/dev/null; sleep 0.3; pkill -KILL -f "^$app/orbiclock-desktop" 2>/dev/null; }
+
+case $rig in
+gnome)
+    . "$here/gnome-session.sh"
+    cleanup() { end_desktop_process; gnome_rig_stop; rm -rf "$work"; }
+    trap cleanup EXIT
+    gnome_rig_start 1920x1080 1280x1024 || exit 1
+    in_session() { gnome_rig_run "$@"; }
+    screenshot() { gnome_rig_screenshot "$1"; }
+    ;;
+xfce)
+    . "$here/xfce-session.sh"
+    cleanup() { end_desktop_process; xfce_rig_stop; rm -rf "$work"; }
+    trap cleanup EXIT
+    xfce_rig_start 1920x1080 || exit 1
+    in_session() { xfce_rig_run "$@"; }
+    screenshot() { xfce_rig_screenshot "$1"; }
+    ;;
+i3 | openbox)
+    cleanup() { end_desktop_process; bash "$here/x11-session.sh" stop "$x11_dir"; rm -rf "$work"; }
+    trap cleanup EXIT
+    bash "$here/x11-session.sh" start "$rig" "$x11_dir" 3200x1080 >/dev/null || exit 1
+    in_session() { (eval "$(bash "$here/x11-session.sh" env "$x11_dir")"; "$@"); }
+    screenshot() { bash "$here/x11-session.sh" screenshot "$x11_dir" "$1"; }
+    in_session xrandr --setmonitor big 1920/0x1080/0+0+0 screen >/dev/null &&
+        in_session xrandr --setmonitor small 1280/0x1024/0+1920+0 none >/dev/null ||
+        { echo "cannot set up two RandR monitors" >&2; exit 1; }
+    ;;
+*)
+    echo "unknown rig $rig" >&2
+    exit 2
+    ;;
+esac
+
+# The monitors as the programs see them: each gets its own map.
+mapfile -t monitors < <(in_session "$render" --monitors | cut -d' ' -f1-4)
+expected_count=2
+[[ $rig == xfce ]] && expected_count=1
+((${#monitors[@]} == expected_count)) || { echo "the session has ${#monitors[@]} monitors, not $expected_count" >&2; exit 1; }
+
+# What the user had before.
+case $rig in
+gnome)
+    in_session gsettings set org.gnome.desktop.background picture-uri 'file:///usr/share/pixmaps/users-own.png'
+    in_session gsettings set org.gnome.desktop.background primary-color '#123456'
+    ;;
+xfce)
+    for property in $(in_session xfconf-query -c xfce4-desktop -l | grep '/last-image$'); do
+        in_session xfconf-query -c xfce4-desktop -p "$property" -s /usr/share/pixmaps/users-own.png
+    done
+    ;;
+esac
+
+# A window of the user's, which must stay visible above the wallpaper.
+other_window=""
+if [[ $rig != gnome ]]; then
+    in_session xmessage -geometry 300x80+60+60 -bg white "a window of the user's" >/dev/null 2>&1 &
+    other_window=$!
+    for _ in $(seq 50); do in_session xwininfo -name xmessage >/dev/null 2>&1 && break; sleep 0.1; done
+fi
+
+# Every monitor shows its own map as the renderer draws it at INSTANT: at most 2 % of its pixels
+# differ by more than 10 % (the other window, and a label caught at the minute's turn).
+matches_rendering() {
+    local shot=$1 instant=$2 quiet=${3:-} monitor x y w h result=0
+    for monitor in "${monitors[@]}"; do
+        read -r x y w h <<<"$monitor"
+        convert "$shot" -crop "${w}x${h}+${x}+${y}" +repage "$work/screen-part.png" || return 1
+        "$render" "$app" "${w}x${h}" 1 "$instant" "$work/expected.png" || return 1
+        local differing
+        differing=$(compare -metric AE -fuzz 10% "$work/screen-part.png" "$work/expected.png" null: 2>&1)
+        differing=${differing%% *}
+        if ! [[ $differing =~ ^[0-9]+$ ]] || ((differing * 50 > w * h)); then
+            [[ -n $quiet ]] || echo "  monitor ${w}x${h}+${x}+${y}: $differing pixels differ from the rendering" >&2
+            result=1
+        fi
+    done
+    return $result
+}
+
+wait_for_map() {
+    local limit=$1 shot=$2 deadline=$((SECONDS + $1))
+    while true; do
+        if screenshot "$shot" && matches_rendering "$shot" "$(date +%s)" quiet; then return 0; fi
+        if ((SECONDS >= deadline)); then
+            matches_rendering "$shot" "$(date +%s)"
+            return 1
+        fi
+        sleep 1
+    done
+}
+
+# Not right at the end of a minute: the first picture is to be checked before the next one comes.
+while (($(date +%S | sed 's/^0//') > 40)); do sleep 1; done
+
+in_session "$app/Orbiclock" -autoupdate >"$work/autoupdate.log" 2>&1
+status=$?
+((status == 0)) || { fail "-autoupdate exited with $status"; cat "$work/autoupdate.log" >&2; }
+
+wait_for_map 20 "$work/first.png" || fail "the screen does not show the map after -autoupdate"
+first_minute=$(date +%s)
+
+if [[ -n $other_window ]]; then
+    rig_expect "$work/first.png" "210 100 ffffff" || fail "the user's window is hidden by the wallpaper"
+fi
+
+# The saved settings of the user's.
+case $rig in
+gnome)
+    saved="$work/gnome-rig-config"
+    grep -q "users-own.png" "$GNOME_RIG_DIR/home/.config/orbiclock/gnome-background.saved" 2>/dev/null ||
+        fail "the user's picture-uri was not saved before the first change"
+    ;;
+xfce)
+    grep -q "users-own.png" "$XFCE_RIG_DIR/home/.config/orbiclock/xfce-backdrop.saved" 2>/dev/null ||
+        fail "the user's backdrop was not saved before the first change"
+    ;;
+esac
+
+# The next minute: the clocks move, and the screen follows within seconds of the boundary.
+next_boundary=$(((first_minute / 60 + 1) * 60))
+sleep $((next_boundary - $(date +%s) + 8))
+screenshot "$work/second.png" || fail "no screenshot after the minute"
+changed=$(compare -metric AE "$work/first.png" "$work/second.png" null: 2>&1)
+changed=${changed%% *}
+[[ $changed =~ ^[0-9]+$ ]] && ((changed > 20)) || fail "the screen did not change at the minute boundary ($changed pixels)"
+matches_rendering "$work/second.png" "$(date +%s)" || fail "after the minute the screen is not the new minute's map"
+
+in_session "$app/Orbiclock" -remove >"$work/remove.log" 2>&1
+status=$?
+((status == 0)) || { fail "-remove exited with $status"; cat "$work/remove.log" >&2; }
+read -r x y w h <<<"${monitors[0]}"
+rig_wait_for_screen 20 screenshot "$work/removed.png" "$((x + w / 2)) $((y + h / 2)) 141b5a" ||
+    fail "-remove did not leave the plain colour at the screen's centre"
+for _ in $(seq 50); do pgrep -f "^$app/orbiclock-desktop" >/dev/null || break; sleep 0.2; done
+pgrep -f "^$app/orbiclock-desktop" >/dev/null && fail "the desktop process still runs after -remove"
+
+[[ -n $other_window ]] && kill "$other_window" 2>/dev/null
+if ((failures)); then
+    echo "--- desktop process log" >&2
+    cat "$(find "$work" -name 'orbiclock-desktop-*.log' 2>/dev/null | head -1)" >&2 2>/dev/null
+    exit 1
+fi
+echo "wallpaper end to end on $rig: map shown per monitor, renewed at the minute, user's window on top, removed"
