@@ -15,11 +15,14 @@
 #include "page/PageLayers.h"
 #include "page/PageNumbers.h"
 #include "page/SunEventText.h"
+#include "picture/WallpaperModel.h"
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <new>
+#include <stdexcept>
 
 namespace orbiclock {
 namespace {
@@ -118,6 +121,8 @@ void AddClock(PageFragments& fragments, const LocationRow& row, PageContext& pag
     // Declarations.
     const std::string clock = "Clock" + integerText(number);
     const ClockOffset offset = clockOffsetFor(ComputeLocationOffset(page.currentRec, place, page.clock));
+    if (page.model != nullptr)
+        addToModel(*page.model, row, sun, offset, withLocationBox);
     if (!fragments.clock_attribs.empty())
         fragments.clock_attribs += kCrLf;
     fragments.clock_attribs += "var " + clock + "OffsetX;" + kCrLf + "var " + clock + "OffsetY;" + kCrLf;
@@ -166,6 +171,14 @@ void AddClock(PageFragments& fragments, const LocationRow& row, PageContext& pag
 void BuildPageContents(PageContext& page, const PageScreen& screen)
 {
     PageFragments fragments = backgroundLayerFragments(page.background, page.appDirUrl);
+    if (page.model != nullptr) {
+        WallpaperModel& model = *page.model;
+        model = WallpaperModel{};
+        model.diffFromGMT = scriptNumber(oneDecimalText(page.currentOffsetHours));
+        model.visibleCount = screen.visibleCount;
+        model.builtOffsetMinutes = roundHalfAwayToInt32(static_cast<long double>(page.currentOffsetHours) * 60.0L);
+        model.builtDate = decodeDate(page.clock.now());
+    }
 
     for (page.locations.first(); !page.locations.eof(); page.locations.next()) {
         const LocationRow& row = page.locations.current();
