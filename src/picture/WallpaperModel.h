@@ -58,7 +58,7 @@ struct WallpaperModel {
     std::int32_t visibleCount = 0; ///< places shown besides the current one: the current clock's stacking
     /// What the model was built for; a different offset or day calls for a new update.
     std::int32_t builtOffsetMinutes = 0; ///< the current place's offset from GMT, summer time applied
-    CivilDate builtDate;                 ///< the current place's local date at the update
+    CivilDate builtDate{1, 1, 1};        ///< the current place's local date at the update; 1-01-01: none
     friend bool operator==(const WallpaperModel&, const WallpaperModel&) = default;
 };
 

@@ -23,7 +23,8 @@
     var bold = div.querySelector('b');
     var img = div.querySelector('img');
     var lines = bold ? linesOf(bold) : [];
-    return record(['clock', div.id, px(div.style.left), px(div.style.top), style.color, style.fontWeight,
+    return record(['clock', div.id, px(div.style.left), px(div.style.top), style.color,
+                   getComputedStyle(bold || div).fontWeight,
                    img ? img.getAttribute('src') : '', img ? (img.getAttribute('title') || '') : '',
                    lines.length].concat(lines));
   }
