@@ -2,6 +2,7 @@
 
 #include "base/AppPaths.h"
 #include "base/CheckedMath.h"
+#include "base/OrbiclockError.h"
 #include "picture/ClockReading.h"
 
 #include <algorithm>
@@ -215,6 +216,8 @@ private:
 
 Picture pictureAt(const WallpaperModel& model, ScreenSize monitor, const AppPaths& paths, LocalMinute now)
 {
+    if (now.hour < 0 || now.hour > 23 || now.minute < 0 || now.minute > 59)
+        throw RangeError("No time of day: " + std::to_string(now.hour) + ":" + std::to_string(now.minute));
     return PictureBuilder(model, monitor, paths, now).build();
 }
 

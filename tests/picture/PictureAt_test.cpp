@@ -1,6 +1,7 @@
 #include "picture/WallpaperModel.h"
 
 #include "base/AppPaths.h"
+#include "base/OrbiclockError.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -333,6 +334,13 @@ TEST_F(PictureAtTest, PaintsInThePagesStackingOrder)
                   "1600_background_solid.gif", "1600_background_solid.gif", "1600_background.gif", "current",
                   "1600_background_dots.gif", "1600_background_dots.gif", "1920_background_sidebars.gif",
                   "1920_background_sidebars.gif", "one", "two", "three"}));
+}
+
+TEST_F(PictureAtTest, RefusesATimeThatIsNoTimeOfDay)
+{
+    const WallpaperModel model; // no clocks: the layers alone read the time
+    EXPECT_THROW(pictureAt(model, {1920, 1080}, paths(), {24, 0}), RangeError);
+    EXPECT_THROW(pictureAt(model, {1920, 1080}, paths(), {12, -1}), RangeError);
 }
 
 } // namespace
