@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <random>
 
 namespace orbiclock {
 namespace {
@@ -105,6 +106,40 @@ TEST(WallpaperModelFile, ReadsTheFileAndNamesItInErrors)
         EXPECT_NE(std::string(error.what()).find("line 2"), std::string::npos) << error.what();
     }
     EXPECT_THROW(readWallpaperModel(folder / "missing.wallpaper"), FileError);
+}
+
+// Damaged files of every shape: each mutation of a good file is read or refused with the program's
+// own error, never anything else, and what is read writes back to a file that reads the same.
+TEST(WallpaperModelFile, MutatedFilesAreReadOrRefusedCleanly)
+{
+    const std::string good = formatWallpaperModel(sampleModel());
+    const std::string alphabet = "\t\n\\-0123456789x.ecurntlokgmv ";
+    std::mt19937 random(20240115);
+    int read = 0;
+    int refused = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::string text = good;
+        const int edits = 1 + static_cast<int>(random() % 3);
+        for (int e = 0; e < edits && !text.empty(); ++e) {
+            const std::size_t at = random() % text.size();
+            const char c = alphabet[random() % alphabet.size()];
+            switch (random() % 3) {
+            case 0: text[at] = c; break;
+            case 1: text.erase(at, 1); break;
+            default: text.insert(at, 1, c); break;
+            }
+        }
+        try {
+            const WallpaperModel model = parseWallpaperModel(text);
+            EXPECT_EQ(parseWallpaperModel(formatWallpaperModel(model)), model) << text;
+            ++read;
+        } catch (const OrbiclockError& error) {
+            EXPECT_NE(std::string(error.what()).find("damaged at line "), std::string::npos) << error.what();
+            ++refused;
+        }
+    }
+    EXPECT_GT(read, 0);
+    EXPECT_GT(refused, 0);
 }
 
 struct DamagedCase {
