@@ -1,7 +1,8 @@
 // The picture against the page it replaces: the real update builds the page and the model from the
 // shipped places; headless Chromium runs the page's script at a fixed instant in the current place's
 // time zone; every clock's position, text, light, marker and tooltip, the location box, the current
-// place's marker, the day/night layers and the sidebars must be what pictureAt draws for that minute.
+// place's marker, the day/night layers and the sidebars must be what pictureAt draws for that minute,
+// in the order the browser paints them (z-index, then document order).
 
 #include "astro/Clock.h"
 #include "astro/Location.h"
@@ -23,6 +24,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -236,11 +238,12 @@ TEST_P(PictureInBrowser, DrawsWhatThePageShows)
     ASSERT_EQ(boxes.size(), 1u);
     ASSERT_EQ(currentMarkers.size(), 1u);
 
+    std::vector<std::pair<std::string, long>> stack; // element and z-index, in document order
     std::size_t clocksSeen = 0;
     std::map<std::string, double> layerLeft;
     std::map<std::string, double> fixedLeft;
     for (const auto& r : records) {
-        ASSERT_GE(r.size(), 5u);
+        ASSERT_GE(r.size(), 4u);
         if (r[0] == "clock" && r[1] == "Clock0") {
             const PictureLabel& marker = currentMarkers[0];
             EXPECT_EQ(std::stod(r[2]), marker.left) << "current place's marker";
@@ -277,6 +280,9 @@ TEST_P(PictureInBrowser, DrawsWhatThePageShows)
             EXPECT_EQ(std::stod(r[3]), chooseBackground(s.screen).top) << r[1];
         } else if (r[0] == "fixed") {
             fixedLeft[r[1]] = std::stod(r[2]);
+        } else if (r[0] == "stack") {
+            EXPECT_NE(r[3], "static") << r[1] << " must be positioned for its z-index to count";
+            stack.emplace_back(r[1], std::stol(r[2]));
         }
     }
     EXPECT_EQ(clocksSeen, byNumber.size());
@@ -301,6 +307,37 @@ TEST_P(PictureInBrowser, DrawsWhatThePageShows)
         EXPECT_EQ(images[5].place.x, fixedLeft.at("sidebarleft"));
         EXPECT_EQ(images[6].place.x, fixedLeft.at("sidebarright"));
     }
+
+    // The paint order: the browser paints by z-index, equal ones in document order.
+    std::stable_sort(stack.begin(), stack.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    std::vector<std::string> browserOrder;
+    for (const auto& element : stack)
+        browserOrder.push_back(element.first);
+    std::vector<std::string> pictureOrder;
+    std::map<std::string, int> seenOfKind;
+    for (const PictureItem& item : picture.items) {
+        if (const auto* image = std::get_if<PictureImage>(&item)) {
+            const auto nth = [&](const std::string& kind) { return kind + std::to_string(++seenOfKind[kind]); };
+            if (image->file == paths.solidOverlay(chooseBackground(s.screen).width))
+                pictureOrder.push_back(nth("Solid"));
+            else if (image->file == paths.dotsOverlay(chooseBackground(s.screen).width))
+                pictureOrder.push_back(nth("Dotted"));
+            else if (image->file.filename() == "1920_background_sidebars.gif")
+                pictureOrder.push_back(++seenOfKind["sidebar"] == 1 ? "sidebarleft" : "sidebarright");
+            else
+                pictureOrder.push_back("bglayer");
+            continue;
+        }
+        const auto& label = std::get<PictureLabel>(item);
+        if (!label.bold) {
+            pictureOrder.push_back(label.lines.empty() ? "Clock0" : "Clock000");
+            continue;
+        }
+        const auto element = std::find_if(labelOfElement.begin(), labelOfElement.end(),
+                                           [&](const auto& entry) { return entry.second == label; });
+        pictureOrder.push_back(element == labelOfElement.end() ? "?" : element->first);
+    }
+    EXPECT_EQ(pictureOrder, browserOrder);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, PictureInBrowser, ::testing::ValuesIn(kScenarios),

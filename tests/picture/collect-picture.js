@@ -57,6 +57,11 @@
         out.push(record(['fixed', id, px(style.left), px(style.top), style.zIndex]));
       }
     });
+    // What decides the painting: each positioned element's z-index, in document order.
+    var stacked = '#bglayer, div[id^="Clock"], #Dotted1, #Dotted2, #Solid1, #Solid2, #sidebarleft, #sidebarright';
+    Array.prototype.forEach.call(document.querySelectorAll(stacked), function (element) {
+      out.push(record(['stack', element.id, getComputedStyle(element).zIndex, getComputedStyle(element).position]));
+    });
     document.getElementById('orbiclock-results').textContent = out.join('\n');
   }
 
