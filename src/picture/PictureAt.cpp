@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace orbiclock {
 namespace {
@@ -18,16 +20,16 @@ constexpr std::uint32_t kBodyColour = 0xC0C0C0;
 constexpr std::uint32_t kLocationBoxColour = 0x00FF00;
 constexpr const char* kNoBreakSpace = "\xC2\xA0";
 
-/// One item with the page's stacking: z-index first, then the element's place in the document.
 struct StackedItem {
     std::int64_t zIndex;
-    std::size_t order;
     PictureItem item;
 };
 
+/// The items as the page stacks its elements: by z-index, equal ones in the order they were added,
+/// which is the order of the elements in the page.
 class Stack {
 public:
-    void add(std::int64_t zIndex, PictureItem item) { m_items.push_back({zIndex, m_items.size(), std::move(item)}); }
+    void add(std::int64_t zIndex, PictureItem item) { m_items.push_back({zIndex, std::move(item)}); }
 
     std::vector<PictureItem> paintOrder() &&
     {
