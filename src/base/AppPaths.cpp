@@ -140,6 +140,7 @@ std::filesystem::path AppPaths::errorLog() const { return m_logDir / "Orbiclock.
 
 std::filesystem::path AppPaths::page() const { return m_outputDir / "Orbiclock.html"; }
 std::filesystem::path AppPaths::sunTable() const { return m_outputDir / "riseset.txt"; }
+std::filesystem::path AppPaths::wallpaperModel() const { return m_outputDir / "Orbiclock.wallpaper"; }
 std::filesystem::path AppPaths::updateLock() const { return m_outputDir / ".Orbiclock.lock"; }
 
 std::filesystem::path AppPaths::dotsOverlay(std::int32_t backgroundWidth) const

@@ -84,6 +84,8 @@ public:
     std::filesystem::path imageFolder() const;
     std::filesystem::path page() const;          ///< Orbiclock.html
     std::filesystem::path sunTable() const;      ///< riseset.txt
+    /// Orbiclock.wallpaper: what the page shows, independent of monitor and minute, for the native desktop.
+    std::filesystem::path wallpaperModel() const;
     /// opt/<backgroundWidth>_background_dots.gif: the dotted sunrise, sunset, dawn and dusk curves.
     std::filesystem::path dotsOverlay(std::int32_t backgroundWidth) const;
     /// opt/<backgroundWidth>_background_solid.gif: day, night and twilight.

@@ -15,11 +15,14 @@
 #include "page/PageLayers.h"
 #include "page/PageNumbers.h"
 #include "page/SunEventText.h"
+#include "picture/WallpaperModel.h"
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <new>
+#include <stdexcept>
 
 namespace orbiclock {
 namespace {
@@ -85,6 +88,56 @@ std::string currentPlaceElement(const char* id, long double x, long double y, co
            "px\">" + kCrLf + "    <img src=\"" + appDirUrl + "opt/dot2.gif\" width=\"8\" height=\"8\"></div>";
 }
 
+/// A sun event's minute as the script compares against it: the text the page writes, read back.
+std::int32_t sunMinuteNumber(const std::string& text)
+{
+    std::int32_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        throw std::logic_error("a sun event minute is no whole number: " + text);
+    return value;
+}
+
+/// The page's number text read back as the script reads it (a point, no locale).
+double scriptNumber(const std::string& text)
+{
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        throw std::logic_error("the page wrote no number: " + text);
+    return value;
+}
+
+/// The model's record of one place, from the numbers its clock on the page is made of.
+void addToModel(WallpaperModel& model, const LocationRow& row, const SunEvents& sun, const ClockOffset& offset,
+                bool onMap)
+{
+    if (row.IDX == 0) {
+        WallpaperCurrentPlace place;
+        place.posX = row.PosX;
+        place.posY = row.PosY;
+        place.onMap = onMap;
+        place.city = row.name_City;
+        place.country = row.name_Country;
+        for (std::size_t i = 0; i < place.sunTimes.size(); ++i)
+            place.sunTimes[i] = FormatClockTime("h:nn", sun.moments[i]);
+        place.clocksBefore = model.clocks.size();
+        model.current = std::move(place);
+        return;
+    }
+    WallpaperClock clock;
+    clock.number = row.IDX;
+    clock.posX = row.PosX;
+    clock.posY = row.PosY;
+    clock.name = row.name_City;
+    clock.offset = offset;
+    for (std::size_t i = 0; i < clock.sunMinutes.size(); ++i)
+        clock.sunMinutes[i] = sunMinuteNumber(sun.minutes[i]);
+    clock.twilightMargin = 0; // the margin the colour tests of ClockScript write
+    clock.tooltip = sunTooltip(sun.moments);
+    model.clocks.push_back(std::move(clock));
+}
+
 void replaceFirst(std::string& text, std::string_view what, const std::string& with)
 {
     const std::size_t at = text.find(what);
@@ -118,6 +171,8 @@ void AddClock(PageFragments& fragments, const LocationRow& row, PageContext& pag
     // Declarations.
     const std::string clock = "Clock" + integerText(number);
     const ClockOffset offset = clockOffsetFor(ComputeLocationOffset(page.currentRec, place, page.clock));
+    if (page.model != nullptr)
+        addToModel(*page.model, row, sun, offset, withLocationBox);
     if (!fragments.clock_attribs.empty())
         fragments.clock_attribs += kCrLf;
     fragments.clock_attribs += "var " + clock + "OffsetX;" + kCrLf + "var " + clock + "OffsetY;" + kCrLf;
@@ -166,6 +221,14 @@ void AddClock(PageFragments& fragments, const LocationRow& row, PageContext& pag
 void BuildPageContents(PageContext& page, const PageScreen& screen)
 {
     PageFragments fragments = backgroundLayerFragments(page.background, page.appDirUrl);
+    if (page.model != nullptr) {
+        WallpaperModel& model = *page.model;
+        model = WallpaperModel{};
+        model.diffFromGMT = scriptNumber(oneDecimalText(page.currentOffsetHours));
+        model.visibleCount = screen.visibleCount;
+        model.builtOffsetMinutes = roundHalfAwayToInt32(static_cast<long double>(page.currentOffsetHours) * 60.0L);
+        model.builtDate = decodeDate(page.clock.now());
+    }
 
     for (page.locations.first(); !page.locations.eof(); page.locations.next()) {
         const LocationRow& row = page.locations.current();

@@ -10,6 +10,7 @@ namespace orbiclock {
 class Clock;
 class LocationCursor;
 class TLocation;
+struct WallpaperModel;
 
 /// Everything the page builder gets from one run of the update pipeline.
 struct PageContext {
@@ -26,6 +27,8 @@ struct PageContext {
     const Clock& clock;
     ScreenSize screen{};              ///< the primary screen
     std::int32_t visibleCount = 0;    ///< places shown besides the current one
+    /// Filled with what the page's clocks show, from the same numbers as the page; nullptr: none.
+    WallpaperModel* model = nullptr;
 };
 
 } // namespace orbiclock

@@ -12,6 +12,8 @@
 #include "page/PageContext.h"
 #include "places/LocationRecord.h"
 #include "places/LocationRow.h"
+#include "picture/WallpaperModel.h"
+#include "picture/WallpaperModelFile.h"
 #include "suntable/SunTableFile.h"
 #include "update/DesktopBackend.h"
 
@@ -109,6 +111,7 @@ void UpdatePipeline::run(LocationCursor& locations, std::int32_t visibleCount)
     {
         showStatus(status::kSunTable);
         TLocation gmtLocation("GMT", 0.0, 0.0, 0.0, 0.0);
+        WallpaperModel model;
         std::exception_ptr pageError;
         if (m_workAhead) {
             // The page needs nothing of the sun table, so it is built while the table's rows are
@@ -117,7 +120,7 @@ void UpdatePipeline::run(LocationCursor& locations, std::int32_t visibleCount)
             SunTableBuild table(m_paths.sunTable(), *m_env.clock, gmtLocation);
             TLocation pageLocation = gmtLocation; // the page's own; the table's rows have theirs
             try {
-                buildPage(locations, visibleCount, background, pageText, pageLocation);
+                buildPage(locations, visibleCount, background, pageText, pageLocation, model);
             } catch (...) {
                 pageError = std::current_exception();
             }
@@ -134,12 +137,14 @@ void UpdatePipeline::run(LocationCursor& locations, std::int32_t visibleCount)
 
         showStatus(status::kLocations);
         if (!m_workAhead)
-            buildPage(locations, visibleCount, background, pageText, gmtLocation);
+            buildPage(locations, visibleCount, background, pageText, gmtLocation, model);
         else if (pageError)
             std::rethrow_exception(pageError);
 
         showStatus(status::kSavingPage);
         writeFileAtomically(m_paths.page(), pageText);
+        // The native desktop draws from the model: it goes with every page.
+        writeFileAtomically(m_paths.wallpaperModel(), formatWallpaperModel(model));
         m_host.setLocationsChanged(false);
     } // the GMT location and the page text go here, on success and on failure alike
 
@@ -156,7 +161,8 @@ void UpdatePipeline::run(LocationCursor& locations, std::int32_t visibleCount)
 }
 
 void UpdatePipeline::buildPage(LocationCursor& locations, std::int32_t visibleCount,
-                               const BackgroundLayout& background, std::string& pageText, TLocation& gmtLocation)
+                               const BackgroundLayout& background, std::string& pageText, TLocation& gmtLocation,
+                               WallpaperModel& model)
 {
     const TLocationRec gmtRec = GmtReferenceRecord();
 
@@ -180,6 +186,7 @@ void UpdatePipeline::buildPage(LocationCursor& locations, std::int32_t visibleCo
                      *m_env.clock};
     page.screen = m_env.screen;
     page.visibleCount = visibleCount;
+    page.model = &model;
     m_steps.buildPageContents(page);
 }
 

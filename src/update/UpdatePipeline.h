@@ -15,6 +15,7 @@ class LocationCursor;
 class TLocation;
 struct OverlayFiles;
 struct PageContext;
+struct WallpaperModel;
 
 /// The status texts of the update, in the order the run shows them.
 namespace status {
@@ -67,7 +68,8 @@ struct UpdateEnvironment {
 };
 
 /// The wallpaper build: `btnUpdateClick` of the main window runs one `run()` per update. It writes
-/// the sun table, the page and the overlays where `paths` says, then hands the page to the desktop.
+/// the sun table, the page with its wallpaper model beside it, and the overlays where `paths` says, then
+/// hands the page to the desktop.
 class UpdatePipeline {
 public:
     /// The real steps. The sun table's rows and the overlay images are computed on a worker thread
@@ -87,7 +89,7 @@ public:
 
 private:
     void buildPage(LocationCursor& locations, std::int32_t visibleCount, const BackgroundLayout& background,
-                   std::string& pageText, TLocation& gmtLocation);
+                   std::string& pageText, TLocation& gmtLocation, WallpaperModel& model);
 
     AppPaths m_paths;
     UpdateEnvironment m_env;

@@ -7,6 +7,9 @@
 #include "astro/ProtoDate.h"
 #include "places/LocationRecord.h"
 #include "page/PageContext.h"
+#include "page/PageNumbers.h"
+#include "base/CheckedMath.h"
+#include "picture/WallpaperModel.h"
 #include "update/UpdatePipeline.h"
 #include "support/PageTestSupport.h"
 #include "support/ScopedNumericLocale.h"
@@ -716,6 +719,98 @@ TEST_F(PageBuilderTest, ShippedPlacesGiveTheReferencePage)
             << "line " << k + 1 << ": written \"" << written[k] << "\", reference \"" << expected[k] << "\"";
     }
     EXPECT_LE(differences, 8) << "more moved minutes than a fraction of a second explains";
+}
+
+} // namespace
+} // namespace orbiclock
+
+namespace orbiclock {
+namespace {
+
+/// The model must come from the very numbers the page is made of: each of its values is found again
+/// in the page's statements, and building it leaves the page as it is.
+TEST_F(PageBuilderTest, FillsTheWallpaperModelFromThePagesOwnNumbers)
+{
+    m_clock.set(localTime(2024, 6, 21, 12, 0)); // polar days and nights among the shipped places
+    std::vector<LocationRow> rows = testsupport::shippedPlaces();
+    // A current place whose offset has a half hour.
+    const auto kolkata = std::find_if(rows.begin(), rows.end(), [](const LocationRow& r) { return r.name_City == "Kolkata"; });
+    ASSERT_NE(kolkata, rows.end());
+    std::swap(rows[0], *kolkata);
+    std::swap(rows[0].IDX, kolkata->IDX);
+    std::sort(rows.begin(), rows.end(), [](const LocationRow& a, const LocationRow& b) { return a.IDX < b.IDX; });
+    setRows(rows, 55);
+
+    const PageFragments plain = build();
+    WallpaperModel model;
+    model.visibleCount = -1; // whatever the model held is replaced
+    m_pageText = kBareTemplate;
+    PageContext page = context();
+    page.model = &model;
+    BuildPageContents(page, m_screen);
+    EXPECT_EQ(m_pageText, plain.clock_defs + kSeparator + plain.clock_attribs + kSeparator + plain.clock_times +
+                              kSeparator + plain.clock_pos)
+        << "the page is the same with a model";
+
+    EXPECT_EQ(model.visibleCount, 55);
+    EXPECT_EQ(model.builtDate, (CivilDate{2024, 6, 21}));
+    EXPECT_EQ(model.builtOffsetMinutes, roundHalfAwayToInt32(m_currentOffsetHours * 60.0L));
+    EXPECT_THAT(plain.clock_times, HasSubstr("diffFromGMT=" + oneDecimalText(model.diffFromGMT) + ";"));
+    EXPECT_NE(model.builtOffsetMinutes % 60, 0) << "the chosen current place should be a half-hour one";
+
+    ASSERT_TRUE(model.current.has_value());
+    EXPECT_EQ(model.current->city, rows[0].name_City);
+    EXPECT_EQ(model.current->country, rows[0].name_Country);
+    EXPECT_EQ(model.current->clocksBefore, 0u);
+    EXPECT_EQ(model.current->onMap, rows[0].PosX != 0 && rows[0].PosY != 0);
+    const auto& t = model.current->sunTimes;
+    EXPECT_THAT(plain.clock_times,
+                HasSubstr("<NOBR>" + t[0] + " - " + t[1] + " - " + t[2] + " - " + t[3] + "</NOBR>"));
+
+    ASSERT_EQ(model.clocks.size(), rows.size() - 1);
+    int extraMinuteClocks = 0;
+    int polarClocks = 0;
+    for (std::size_t i = 0; i < model.clocks.size(); ++i) {
+        const WallpaperClock& c = model.clocks[i];
+        const LocationRow& row = rows[i + 1];
+        const std::string n = std::to_string(c.number);
+        EXPECT_EQ(c.number, row.IDX);
+        EXPECT_EQ(c.name, row.name_City);
+        EXPECT_EQ(c.posX, row.PosX);
+        EXPECT_EQ(c.posY, row.PosY);
+        EXPECT_EQ(c.twilightMargin, 0);
+        EXPECT_THAT(plain.clock_attribs, HasSubstr("var Clock" + n + "GMTOffset = " + std::to_string(c.offset.hours) + ";"));
+        const std::string block = tickBlock(plain.clock_times, c.number);
+        if (c.offset.extraMinutes != 0) {
+            ++extraMinuteClocks;
+            EXPECT_THAT(block, HasSubstr("***" + std::to_string(c.offset.extraMinutes) + " min offset***")) << c.name;
+        } else {
+            EXPECT_THAT(block, Not(HasSubstr("min offset***"))) << c.name;
+        }
+        const auto& [dawn, sunrise, sunset, dusk] = c.sunMinutes;
+        EXPECT_THAT(block, HasSubstr("if ((tmpNowMinutes < " + std::to_string(dawn) + ".0)||(tmpNowMinutes > " +
+                                     std::to_string(dusk) + ".0)){"))
+            << c.name;
+        EXPECT_THAT(block, HasSubstr("if (tmpNowMinutes-0.0 < " + std::to_string(sunrise) + ".0){")) << c.name;
+        EXPECT_THAT(block, HasSubstr("if (tmpNowMinutes+0.0 > " + std::to_string(sunset) + ".0){")) << c.name;
+        EXPECT_THAT(block, HasSubstr("// " + c.tooltip + "\r\n")) << c.name;
+        polarClocks += std::abs(dawn) == 5000 ? 1 : 0;
+    }
+    EXPECT_GT(extraMinuteClocks, 0);
+    EXPECT_GT(polarClocks, 0);
+}
+
+TEST_F(PageBuilderTest, ModelOfAPageWithoutPlacesHasNoClocks)
+{
+    setRows({});
+    WallpaperModel model;
+    model.clocks.resize(3);
+    m_pageText = kBareTemplate;
+    PageContext page = context();
+    page.model = &model;
+    BuildPageContents(page, m_screen);
+    EXPECT_TRUE(model.clocks.empty());
+    EXPECT_FALSE(model.current.has_value());
 }
 
 } // namespace

@@ -25,7 +25,7 @@ fresh_app() {
   mkdir -p "$app" "$work/config" "$work/runtime"
   chmod 700 "$work/runtime"
   cp -r "$built/." "$app/"
-  rm -f "$app/Orbiclock.html" "$app/riseset.txt" "$app/Orbiclock.ini" "$app/Orbiclock.log" \
+  rm -f "$app/Orbiclock.html" "$app/Orbiclock.wallpaper" "$app/riseset.txt" "$app/Orbiclock.ini" "$app/Orbiclock.log" \
     "$app/opt/"*_background_dots.gif "$app/opt/"*_background_solid.gif
   printf 'old page\n' >"$app/Orbiclock.html"
 }
@@ -190,7 +190,7 @@ expect_failure "sun table is a folder" -autoupdate '^Orbiclock: Cannot create fi
 fresh_app
 mkdir "$app/opt/1600_background_dots.gif"
 expect_failure "overlay is a folder" -autoupdate '^Orbiclock: Cannot create file ".*/opt/1600_background_dots\.gif"\. Is a directory$' \
-  "${at_places[@]}" "./Orbiclock.html" "./opt/1600_background_solid.gif"
+  "${at_places[@]}" "./Orbiclock.html" "./Orbiclock.wallpaper" "./opt/1600_background_solid.gif"
 [ -z "$(ls -A "$work/config")" ] || fail "overlay is a folder: the desktop state was written"
 
 # ---- The desktop state folder -------------------------------------------------------------------------

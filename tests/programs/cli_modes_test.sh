@@ -24,7 +24,7 @@ fresh_app() {
   mkdir -p "$work/app"
   cp -r "$built/." "$work/app/"
   # Only what the build ships: drop what earlier runs of the built program wrote.
-  rm -f "$work/app/Orbiclock.html" "$work/app/riseset.txt" "$work/app/Orbiclock.ini" "$work/app/Orbiclock.log" \
+  rm -f "$work/app/Orbiclock.html" "$work/app/Orbiclock.wallpaper" "$work/app/riseset.txt" "$work/app/Orbiclock.ini" "$work/app/Orbiclock.log" \
         "$work/app/opt/"*_background_dots.gif "$work/app/opt/"*_background_solid.gif
   if [ "$kind" = without-qt ]; then
     printf '#!/bin/sh\necho started >>"%s/host-started"\nexit 1\n' "$work" >"$work/app/orbiclock-desktop"

@@ -15,7 +15,7 @@ fresh_app() {
   mkdir -p "$work/app" "$work/config"
   cp -r "$built/." "$work/app/"
   # Only what the build ships: drop what earlier runs of the built program wrote.
-  rm -f "$work/app/Orbiclock.html" "$work/app/riseset.txt" "$work/app/Orbiclock.ini" "$work/app/Orbiclock.log" \
+  rm -f "$work/app/Orbiclock.html" "$work/app/Orbiclock.wallpaper" "$work/app/riseset.txt" "$work/app/Orbiclock.ini" "$work/app/Orbiclock.log" \
         "$work/app/opt/"*_background_dots.gif "$work/app/opt/"*_background_solid.gif
   find "$work/app" -name '.*.tmp' -delete
   listing >"$work/fresh.list"
@@ -23,7 +23,7 @@ fresh_app() {
 listing() { (cd "$work/app" && find . -type f | sort); }
 # Files the runs left besides their outputs, settings, log and lock files: temporaries of any naming.
 temporaries() {
-  listing | comm -13 "$work/fresh.list" - | grep -vxF -e ./Orbiclock.html -e ./riseset.txt -e ./Orbiclock.ini \
+  listing | comm -13 "$work/fresh.list" - | grep -vxF -e ./Orbiclock.html -e ./Orbiclock.wallpaper -e ./riseset.txt -e ./Orbiclock.ini \
     -e ./opt/1600_background_dots.gif -e ./opt/1600_background_solid.gif -e ./Orbiclock.log -e ./.Orbiclock.lock \
     -e ./.Orbiclock.log.lock
 }

@@ -24,7 +24,7 @@ update_for() {
 
 mkdir -p "$work/app"
 cp -r "$built/." "$work/app/"
-rm -f "$work/app/Orbiclock.html" "$work/app/riseset.txt" "$work/app/Orbiclock.ini" "$work/app/Orbiclock.log" \
+rm -f "$work/app/Orbiclock.html" "$work/app/Orbiclock.wallpaper" "$work/app/riseset.txt" "$work/app/Orbiclock.ini" "$work/app/Orbiclock.log" \
       "$work/app/opt/"*_background_*.gif
 find "$work/app" -name '.*.tmp' -delete
 (cd "$work/app" && find . -type f | sort) >"$work/fresh.list"
@@ -90,7 +90,7 @@ for gif in "$work/reference.$new/opt/"*.gif; do
   cmp -s "$gif" "$work/app/opt/$(basename "$gif")" || fail "the next run did not write $(basename "$gif")"
 done
 left=$( (cd "$work/app" && find . -type f | sort) | comm -13 "$work/fresh.list" - \
-  | grep -vxF -e ./Orbiclock.html -e ./riseset.txt -e ./Orbiclock.ini -e ./Orbiclock.log -e ./.Orbiclock.lock -e ./.Orbiclock.log.lock \
+  | grep -vxF -e ./Orbiclock.html -e ./Orbiclock.wallpaper -e ./riseset.txt -e ./Orbiclock.ini -e ./Orbiclock.log -e ./.Orbiclock.lock -e ./.Orbiclock.log.lock \
   | grep -v '^\./opt/[0-9]*_background_\(dots\|solid\)\.gif$')
 [ -z "$left" ] || fail "files left behind after the next run: $left"
 

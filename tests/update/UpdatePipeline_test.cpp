@@ -9,6 +9,8 @@
 #include "places/LocationRow.h"
 #include "overlays/DaylightOverlays.h"
 #include "page/PageContext.h"
+#include "picture/WallpaperModel.h"
+#include "picture/WallpaperModelFile.h"
 #include "suntable/SunTableFile.h"
 #include "support/PlaceRows.h"
 #include "support/TempFolder.h"
@@ -93,6 +95,10 @@ public:
         seenAppDirUrl = page.appDirUrl;
         seenScreen = page.screen;
         seenVisibleCount = page.visibleCount;
+        if (page.model != nullptr) {
+            page.model->visibleCount = page.visibleCount;
+            page.model->diffFromGMT = page.currentOffsetHours;
+        }
         page.pageText += "<!-- built -->\r\n";
         if (m_failAt == FailAt::Page)
             throw OrbiclockError("page failed");
@@ -348,6 +354,7 @@ TEST_F(UpdatePipelineTest, EveryFailureRestoresTheWindowAndKeepsWhatWasWritten)
     for (const auto& c : cases) {
         SetUp();
         std::ofstream(m_paths.page(), std::ios::binary) << "old page";
+        std::ofstream(m_paths.wallpaperModel(), std::ios::binary) << "old model";
         if (c.templateMissing)
             std::filesystem::remove(m_paths.pageTemplate());
         Journal journal;
@@ -364,11 +371,27 @@ TEST_F(UpdatePipelineTest, EveryFailureRestoresTheWindowAndKeepsWhatWasWritten)
         EXPECT_EQ(host.locationsChanged, c.changedAfter) << c.name;
         EXPECT_EQ(journal.has("install:Orbiclock.html"), c.failAt == FailAt::Desktop) << c.name;
         const std::string page = slurp(m_paths.page());
-        if (c.pageWritten)
+        const std::string model = slurp(m_paths.wallpaperModel());
+        if (c.pageWritten) {
             EXPECT_NE(page, "old page") << c.name;
-        else
+            EXPECT_NE(model, "old model") << c.name << ": the model goes with the page";
+        } else {
             EXPECT_EQ(page, "old page") << c.name;
+            EXPECT_EQ(model, "old model") << c.name << ": the model stays with the old page";
+        }
     }
+}
+
+TEST_F(UpdatePipelineTest, WritesTheModelTheStepsFilledBesideThePage)
+{
+    FakeSteps steps(m_journal, FailAt::Nothing);
+    UpdatePipeline pipeline(m_paths, environment(), m_host, m_desktop, steps);
+    VectorCursor rows({place(0, "Kolkata", 5.5, 1100, 600)});
+    pipeline.run(rows, 17);
+    EXPECT_EQ(m_paths.wallpaperModel().parent_path(), m_paths.page().parent_path());
+    const WallpaperModel model = readWallpaperModel(m_paths.wallpaperModel());
+    EXPECT_EQ(model.visibleCount, 17);
+    EXPECT_DOUBLE_EQ(model.diffFromGMT, 5.5);
 }
 
 TEST_F(UpdatePipelineTest, TemplateErrorNamesTheFileAndTheReason)
@@ -462,6 +485,7 @@ protected:
         std::vector<std::string> files = folderListing(dir / "opt");
         files.push_back(slurp(paths.page()));
         files.push_back(slurp(paths.sunTable()));
+        files.push_back(slurp(paths.wallpaperModel()));
         std::filesystem::remove_all(dir);
         return files;
     }
@@ -471,6 +495,7 @@ protected:
         std::vector<std::string> files = folderListing(m_paths.imageFolder());
         files.push_back(slurp(m_paths.page()));
         files.push_back(slurp(m_paths.sunTable()));
+        files.push_back(slurp(m_paths.wallpaperModel()));
         return files;
     }
 };
@@ -482,6 +507,12 @@ TEST_F(WorkAheadTest, WritesByteForByteWhatTheStepsOneAfterTheOtherWrite)
     VectorCursor rows(places());
     pipeline.run(rows, 10);
     EXPECT_EQ(built(), expected);
+    const WallpaperModel model = readWallpaperModel(m_paths.wallpaperModel());
+    ASSERT_EQ(model.clocks.size(), 2u);
+    EXPECT_EQ(model.clocks[0].name, "Lima");
+    EXPECT_EQ(model.clocks[1].name, "Oslo");
+    ASSERT_TRUE(model.current.has_value());
+    EXPECT_EQ(model.current->city, "Kolkata");
     const std::vector<std::string> expectedStatus = {status::kScreenSize, status::kLoadingTemplate, status::kSunTable,
                                                      status::kLocations,  status::kSavingPage,      status::kDaylightCurve,
                                                      status::kDesktop};
