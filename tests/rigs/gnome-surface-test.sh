@@ -26,6 +26,7 @@ user_uri=$(gsettings_get picture-uri)
 echo "== first picture"
 gnome_rig_run "$rig" gnome "$images" "$saved" show 1 >"$GNOME_RIG_DIR/show1" || fail "show 1"
 mapfile -t points < <(rig_block_points <"$GNOME_RIG_DIR/show1")
+((${#points[@]} >= 2)) || fail "the rig program named no monitor"
 rig_wait_for_screen 30 gnome_rig_screenshot "$shot" "${points[@]}" || fail "the first picture is not on the screen"
 [[ $(gsettings_get picture-options) == "'spanned'" ]] || fail "picture-options is $(gsettings_get picture-options)"
 uri1=$(gsettings_get picture-uri)
@@ -40,6 +41,7 @@ saved_before=$(cat "$saved")
 echo "== second picture"
 gnome_rig_run "$rig" gnome "$images" "$saved" show 2 >"$GNOME_RIG_DIR/show2" || fail "show 2"
 mapfile -t points2 < <(rig_block_points <"$GNOME_RIG_DIR/show2")
+((${#points2[@]} >= 2)) || fail "the rig program named no monitor"
 rig_wait_for_screen 30 gnome_rig_screenshot "$shot" "${points2[@]}" || fail "the screen did not change to the second picture"
 uri2=$(gsettings_get picture-uri)
 [[ $uri2 != "$uri1" ]] || fail "the second picture has the first one's file name $uri1"
@@ -69,6 +71,7 @@ gnome_rig_run "$rig" gnome "$images" "$GNOME_RIG_DIR/saved" show 3 >"$GNOME_RIG_
 cat "$GNOME_RIG_DIR/show3"
 [[ $(wc -l <"$GNOME_RIG_DIR/show3") == 2 ]] || fail "the session has not two monitors"
 mapfile -t points3 < <(rig_block_points <"$GNOME_RIG_DIR/show3")
+((${#points3[@]} >= 2)) || fail "the rig program named no monitor"
 rig_wait_for_screen 30 gnome_rig_screenshot "$shot" "${points3[@]}" || fail "the monitors do not show their parts"
 identify "$shot" >&2
 gnome_rig_stop
