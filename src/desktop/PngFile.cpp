@@ -55,8 +55,9 @@ bool encodeRows(png_structp png, png_infop info, const PixelImage& image, std::u
     png_set_write_fn(png, &sink, appendBytes, noFlush);
     png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    // Measured on 1920 × 1080 wallpapers: level 1 with the Sub filter is several times faster than
-    // libpng's default (level 6, adaptive filters) for a file about a third larger.
+    // Measured on a 1920 × 1080 wallpaper: level 1 with the Sub filter encodes about four times faster
+    // than libpng's default (level 6, adaptive filters) for a file about a quarter larger; "None" is as
+    // fast on flat pictures but several times slower and larger on gradients.
     png_set_compression_level(png, 1);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
     png_write_info(png, info);
