@@ -1,0 +1,66 @@
+#pragma once
+
+#include "desktop/CommandRunner.h"
+#include "desktop/DesktopSurface.h"
+#include "desktop/DesktopUserSettings.h"
+#include "desktop/WallpaperFiles.h"
+
+#include <filesystem>
+#include <optional>
+
+namespace orbiclock {
+
+/// How the monitors' positions are counted: in device pixels (X11) or in logical pixels (Wayland).
+enum class MonitorLayoutUnits { DevicePixels, LogicalPixels };
+
+/// One image spanning the monitor layout, each monitor's picture at its place in it, for a desktop
+/// that stretches one image over all monitors ("spanned"). Positions are shifted so the layout's top
+/// left corner is (0, 0); what no monitor covers is the page colour #141B5A.
+/// On a logical layout (Wayland) the image is drawn at the highest monitor scale: each monitor's
+/// place is its logical rectangle times that scale, and a picture whose size differs from its place
+/// (a monitor of lower scale) is resampled to it (nearest pixel), so the sharpest monitor keeps every
+/// pixel and the places keep the layout's proportions, which is what the desktop stretches the image
+/// over. Raises DesktopError for no pictures or a picture whose size is not its monitor's.
+PixelImage spanPictures(const std::vector<MonitorPicture>& pictures, MonitorLayoutUnits units);
+
+/// The GNOME desktop (and Budgie, which shares its background settings): one spanned PNG set as
+/// org.gnome.desktop.background picture-uri and picture-uri-dark through gsettings.
+class GnomeSurface final : public DesktopSurface {
+public:
+    /// The images go to `imageFolder`; the user's settings are saved once to `savedSettings`.
+    GnomeSurface(CommandRunner& runner, std::filesystem::path imageFolder, std::filesystem::path savedSettings,
+                 MonitorLayoutUnits units);
+
+    std::string name() const override { return "GNOME, picture-uri"; }
+    /// Writes the spanned image to the name the shell does not show, points both URIs at it, then
+    /// removes the other name. Does nothing when the pixels equal the last ones shown.
+    void show(const std::vector<MonitorPicture>& pictures) override;
+    /// Empties both URIs, sets picture-options 'none' and primary-color to `rgb`, removes our images.
+    void clear(std::uint32_t rgb) override;
+    /// The shell spends about 0.15 s of CPU on each new background.
+    bool cheapRenewal() const override { return false; }
+
+    /// The file name the user's settings are saved to, beside the desktop state file.
+    static constexpr const char* kSavedSettingsName = "gnome-background.saved";
+
+private:
+    std::string get(const std::string& key);
+    void set(const std::string& key, const std::string& value);
+    void saveUserSettings();
+    [[noreturn]] void fail(const std::string& what) const;
+
+    CommandRunner& m_runner;
+    WallpaperFiles m_files;
+    DesktopUserSettings m_saved;
+    MonitorLayoutUnits m_units;
+    bool m_optionsSet = false; // picture-options and primary-color are ours since the last clear
+    std::optional<PixelImage> m_shown;
+};
+
+/// A GVariant string literal of `text` as gsettings reads it: 'text', with ' and \ escaped.
+std::string gvariantString(const std::string& text);
+
+/// "#rrggbb" of 0xRRGGBB.
+std::string hexColor(std::uint32_t rgb);
+
+} // namespace orbiclock

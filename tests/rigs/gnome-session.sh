@@ -1,0 +1,126 @@
+# A headless GNOME Shell (Wayland) for tests, as a library of shell functions. Source it, then:
+#   gnome_rig_start 1920x1080 [1280x1024 …]   one virtual monitor per size; waits until the shell answers
+#   gnome_rig_run COMMAND …                   runs a command inside the session (its bus, its display)
+#   gnome_rig_screenshot FILE.png             the whole stage, through the shell's own screenshot service
+#   gnome_rig_stop                            stops every process the rig started (also on EXIT)
+# Everything lives in a private folder (GNOME_RIG_DIR): HOME, XDG_* (runtime folder mode 0700), the
+# buses' sockets and the shell's log (GNOME_RIG_DIR/shell.log). Needs gnome-shell, dbus-daemon and
+# /usr/bin/python3 with python3-gi (the screenshot caller must own a bus name on the shell's allow-list).
+
+GNOME_RIG_PIDS=()
+
+gnome_rig_stop() {
+    local pid
+    for pid in "${GNOME_RIG_PIDS[@]}"; do
+        # Each daemon leads its own process group: whatever it started goes with it.
+        kill -TERM -- "-$pid" 2>/dev/null
+    done
+    for pid in "${GNOME_RIG_PIDS[@]}"; do
+        for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+        kill -KILL -- "-$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+    done
+    GNOME_RIG_PIDS=()
+    if [[ -n ${GNOME_RIG_DIR:-} && -d $GNOME_RIG_DIR && -z ${GNOME_RIG_KEEP:-} ]]; then
+        rm -rf "$GNOME_RIG_DIR"
+    fi
+}
+
+# The session's environment, for env -i.
+gnome_rig_environment() {
+    GNOME_RIG_ENV=(PATH="$PATH" LANG=C.UTF-8
+        HOME="$GNOME_RIG_DIR/home" XDG_CONFIG_HOME="$GNOME_RIG_DIR/home/.config"
+        XDG_CACHE_HOME="$GNOME_RIG_DIR/home/.cache" XDG_DATA_HOME="$GNOME_RIG_DIR/home/.local/share"
+        XDG_STATE_HOME="$GNOME_RIG_DIR/home/.local/state" XDG_RUNTIME_DIR="$GNOME_RIG_DIR/runtime"
+        DBUS_SESSION_BUS_ADDRESS="unix:path=$GNOME_RIG_DIR/session-bus"
+        DBUS_SYSTEM_BUS_ADDRESS="unix:path=$GNOME_RIG_DIR/system-bus"
+        WAYLAND_DISPLAY="$GNOME_RIG_WAYLAND_DISPLAY" XDG_SESSION_TYPE=wayland
+        XDG_CURRENT_DESKTOP=GNOME)
+}
+
+# Runs one command inside the session (its buses, its display, its private folders).
+gnome_rig_run() {
+    env -i "${GNOME_RIG_ENV[@]}" "$@"
+}
+
+# Starts a daemon in a process group of its own and remembers it for gnome_rig_stop. The subshell
+# execs, so the remembered process id is the daemon's and leads its group.
+gnome_rig_spawn() {
+    local log=$1
+    shift
+    (exec env -i "${GNOME_RIG_ENV[@]}" setsid "$@" >"$log" 2>&1 </dev/null) &
+    GNOME_RIG_PIDS+=("$!")
+}
+
+gnome_rig_wait_for() { # SECONDS COMMAND…: polls until the command succeeds
+    local limit=$1
+    shift
+    local deadline=$((SECONDS + limit))
+    until "$@" >/dev/null 2>&1; do
+        ((SECONDS < deadline)) || return 1
+        sleep 0.3
+    done
+}
+
+gnome_rig_bus_call() { # DESTINATION PATH METHOD ARGS…
+    gnome_rig_run gdbus call --session --dest "$1" --object-path "$2" --method "$3" "${@:4}"
+}
+
+gnome_rig_start() {
+    local monitors=("$@")
+    ((${#monitors[@]})) || monitors=(1920x1080)
+    trap gnome_rig_stop EXIT
+    GNOME_RIG_DIR=$(mktemp -d "${TMPDIR:-/tmp}/gnome-rig-XXXXXX")
+    GNOME_RIG_WAYLAND_DISPLAY="wayland-rig-$$"
+    gnome_rig_environment
+    mkdir -p "$GNOME_RIG_DIR"/home/{.config,.cache,.local/share,.local/state} "$GNOME_RIG_DIR/runtime"
+    chmod 0700 "$GNOME_RIG_DIR/runtime"
+    # The shell asks the system bus for logind and friends; a private one lets it go on without them.
+    gnome_rig_spawn "$GNOME_RIG_DIR/system-bus.log" dbus-daemon --session --nofork --nopidfile \
+        --address="unix:path=$GNOME_RIG_DIR/system-bus"
+    gnome_rig_spawn "$GNOME_RIG_DIR/session-bus.log" dbus-daemon --session --nofork --nopidfile \
+        --address="unix:path=$GNOME_RIG_DIR/session-bus"
+    gnome_rig_wait_for 20 test -S "$GNOME_RIG_DIR/session-bus" || { echo "gnome rig: no session bus" >&2; return 1; }
+    gnome_rig_wait_for 20 test -S "$GNOME_RIG_DIR/system-bus" || { echo "gnome rig: no system bus" >&2; return 1; }
+    local arguments=(--headless --wayland --wayland-display="$GNOME_RIG_WAYLAND_DISPLAY" --no-x11)
+    local size
+    for size in "${monitors[@]}"; do arguments+=(--virtual-monitor "$size"); done
+    gnome_rig_spawn "$GNOME_RIG_DIR/shell.log" gnome-shell "${arguments[@]}"
+    if ! gnome_rig_wait_for 90 gnome_rig_bus_call org.gnome.Shell /org/gnome/Shell \
+        org.freedesktop.DBus.Properties.Get org.gnome.Shell OverviewActive; then
+        echo "gnome rig: the shell did not come up; its log:" >&2
+        tail -n 30 "$GNOME_RIG_DIR/shell.log" >&2
+        return 1
+    fi
+    # The shell starts in the overview, which hides the background behind a dimmed copy.
+    gnome_rig_bus_call org.gnome.Shell /org/gnome/Shell org.freedesktop.DBus.Properties.Set \
+        org.gnome.Shell OverviewActive '<false>' >/dev/null || return 1
+    gnome_rig_wait_for 20 gnome_rig_overview_closed || { echo "gnome rig: the overview stays open" >&2; return 1; }
+    # The overview's closing animation and the first frame of the background.
+    sleep 1
+}
+
+gnome_rig_overview_closed() {
+    [[ $(gnome_rig_bus_call org.gnome.Shell /org/gnome/Shell org.freedesktop.DBus.Properties.Get \
+        org.gnome.Shell OverviewActive) == "(<false>,)" ]]
+}
+
+gnome_rig_screenshot() {
+    local file=$1
+    rm -f "$file"
+    gnome_rig_run /usr/bin/python3 - "$file" <<'PY'
+import sys
+from gi.repository import Gio, GLib
+bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+# The shell answers screenshot calls only from names on its allow-list.
+bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+              GLib.Variant("(su)", ("org.gnome.Screenshot", 4)), GLib.VariantType("(u)"),
+              Gio.DBusCallFlags.NONE, -1, None)
+result = bus.call_sync("org.gnome.Shell.Screenshot", "/org/gnome/Shell/Screenshot",
+                       "org.gnome.Shell.Screenshot", "Screenshot",
+                       GLib.Variant("(bbs)", (False, False, sys.argv[1])), GLib.VariantType("(bs)"),
+                       Gio.DBusCallFlags.NONE, 30000, None)
+sys.exit(0 if result.unpack()[0] else 1)
+PY
+    [[ -s $file ]]
+}
