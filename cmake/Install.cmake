@@ -39,9 +39,11 @@ there. A settings window chooses and edits the places; the command orbiclock
   set(CPACK_DEBIAN_PACKAGE_SECTION x11)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  # Plug-ins loaded at run time, which dpkg-shlibdeps cannot see: the city search's SQLite driver and
-  # the windows' display platforms (only recommended by Qt's own package).
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, qt6-qpa-plugins")
+  # What is loaded at run time, which dpkg-shlibdeps cannot see: the city search's SQLite driver, the
+  # windows' display platforms (only recommended by Qt's own package), and the face the wallpaper's
+  # labels fall back to. Arial's metric twin is what they look for first.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, qt6-qpa-plugins, fonts-dejavu-core")
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation")
   set(CPACK_THREADS 2)
   set(CPACK_OUTPUT_FILE_PREFIX "${CMAKE_BINARY_DIR}")
   include(CPack)

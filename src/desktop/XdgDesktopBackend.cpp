@@ -391,7 +391,7 @@ void XdgDesktopBackend::show(const std::filesystem::path& hostFolder, bool wallp
     // No display: the autostart entry shows the saved state when the session starts.
     if (!m_session.hasDisplay()) {
         if (wallpaper)
-            std::fprintf(stderr, "No display: the wallpaper is saved in %s and shows from the next login on\n",
+            std::fprintf(stderr, "Orbiclock: no display; the wallpaper is saved in %s and shows from the next login on\n",
                          m_stateFile.c_str());
         return;
     }

@@ -15,9 +15,11 @@ deb=${debs[0]}
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for library in libqt6core6 libqt6widgets6 libqt6webenginecore6 libsqlite3-0 libgif7 libqt6sql6-sqlite; do
+for library in libqt6core6 libqt6gui6 libqt6widgets6 libsqlite3-0 libgif7 libpng16-16 libqt6sql6-sqlite fonts-dejavu-core; do
     grep -Eq "(^|, )$library( |,|$)" <<<"$depends" || fail "$library is not among the dependencies"
 done
+# The desktop draws natively: no browser engine comes with the package.
+grep -q webengine <<<"$depends" && fail "a browser engine is among the dependencies"
 [[ $(dpkg-deb -f "$deb" Package) == orbiclock ]] || fail "package name"
 
 dpkg-deb -x "$deb" "$work/root"

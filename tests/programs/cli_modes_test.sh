@@ -115,7 +115,9 @@ fi
 #    background centred: 160 px from the left, 60 px above the top), with no toolkit message at all.
 fresh_app
 env -u ORBICLOCK_SCREEN "$work/app/Orbiclock" -autoupdate 2>"$work/err" || fail "-autoupdate without a display exited $?: $(cat "$work/err")"
-[ "$(cat "$work/err")" = "Orbiclock: no display; building for 1920 x 1080" ] || fail "no display: stderr was: $(cat "$work/err")"
+[ "$(head -n 1 "$work/err")" = "Orbiclock: no display; building for 1920 x 1080" ] || fail "no display: stderr was: $(cat "$work/err")"
+grep -q "^Orbiclock: no display; the wallpaper is saved in .*desktop.ini and shows from the next login on$" "$work/err" \
+  || fail "no display: it does not say where the wallpaper waits: $(cat "$work/err")"
 grep -q '#bglayer {position:relative; left:160px; top:-60px; width:1600px; height:1200px' "$work/app/Orbiclock.html" \
   || fail "no display: the page is not built for 1920 x 1080"
 [ -s "$work/app/opt/1600_background_dots.gif" ] && [ -s "$work/app/opt/1600_background_solid.gif" ] \

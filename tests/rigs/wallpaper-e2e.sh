@@ -84,6 +84,8 @@ if [[ $rig != gnome ]]; then
     in_session xmessage -geometry 300x80+60+60 -bg white "a window of the user's" >/dev/null 2>&1 &
     other_window=$!
     for _ in $(seq 50); do in_session xwininfo -name xmessage >/dev/null 2>&1 && break; sleep 0.1; done
+    # i3 tiles it over the whole monitor; floating, it leaves the map around it to look at.
+    [[ $rig == i3 ]] && in_session i3-msg '[class="Xmessage"] floating enable, move position 60 60' >/dev/null
 fi
 
 # Every monitor shows its own map as the renderer draws it at INSTANT: at most 2 % of its pixels
