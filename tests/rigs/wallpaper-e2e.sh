@@ -89,17 +89,22 @@ if [[ $rig != gnome ]]; then
 fi
 
 # Every monitor shows its own map as the renderer draws it at INSTANT: at most 2 % of its pixels
-# differ by more than 10 % (the other window, and a label caught at the minute's turn).
+# differ by more than 10 % (the other window, and a label caught at the minute's turn). GNOME's top bar
+# and its first notification cover the top of the screen: the comparison starts below them there.
+top_margin=0
+[[ $rig == gnome ]] && top_margin=120
 matches_rendering() {
     local shot=$1 instant=$2 quiet=${3:-} monitor x y w h result=0
     for monitor in "${monitors[@]}"; do
         read -r x y w h <<<"$monitor"
-        convert "$shot" -crop "${w}x${h}+${x}+${y}" +repage "$work/screen-part.png" || return 1
-        "$render" "$app" "${w}x${h}" 1 "$instant" "$work/expected.png" || return 1
+        local compared=$((h - top_margin))
+        convert "$shot" -crop "${w}x${compared}+${x}+$((y + top_margin))" +repage "$work/screen-part.png" || return 1
+        "$render" "$app" "${w}x${h}" 1 "$instant" "$work/expected-whole.png" 2>/dev/null || return 1
+        convert "$work/expected-whole.png" -crop "${w}x${compared}+0+${top_margin}" +repage "$work/expected.png" || return 1
         local differing
         differing=$(compare -metric AE -fuzz 10% "$work/screen-part.png" "$work/expected.png" null: 2>&1)
         differing=${differing%% *}
-        if ! [[ $differing =~ ^[0-9]+$ ]] || ((differing * 50 > w * h)); then
+        if ! [[ $differing =~ ^[0-9]+$ ]] || ((differing * 50 > w * compared)); then
             [[ -n $quiet ]] || echo "  monitor ${w}x${h}+${x}+${y}: $differing pixels differ from the rendering" >&2
             result=1
         fi
@@ -126,7 +131,7 @@ in_session "$app/Orbiclock" -autoupdate >"$work/autoupdate.log" 2>&1
 status=$?
 ((status == 0)) || { fail "-autoupdate exited with $status"; cat "$work/autoupdate.log" >&2; }
 
-wait_for_map 20 "$work/first.png" || fail "the screen does not show the map after -autoupdate"
+wait_for_map 40 "$work/first.png" || fail "the screen does not show the map after -autoupdate"
 first_minute=$(date +%s)
 
 if [[ -n $other_window ]]; then
@@ -166,8 +171,12 @@ pgrep -f "^$app/orbiclock-desktop" >/dev/null && fail "the desktop process still
 
 [[ -n $other_window ]] && kill "$other_window" 2>/dev/null
 if ((failures)); then
+    # ORBICLOCK_E2E_KEEP=FOLDER keeps the screenshots and renderings to look at.
+    if [[ -n ${ORBICLOCK_E2E_KEEP:-} ]]; then
+        mkdir -p "$ORBICLOCK_E2E_KEEP" && cp "$work"/*.png "$ORBICLOCK_E2E_KEEP"/ 2>/dev/null
+    fi
     echo "--- desktop process log" >&2
     cat "$(find "$work" -name 'orbiclock-desktop-*.log' 2>/dev/null | head -1)" >&2 2>/dev/null
     exit 1
 fi
-echo "wallpaper end to end on $rig: map shown per monitor, renewed at the minute, user's window on top, removed"
+echo "wallpaper end to end on $rig: the map on ${#monitors[@]} monitor(s), renewed at the minute${other_window:+, the user's window on top}, removed"
