@@ -179,4 +179,6 @@ if ((failures)); then
     cat "$(find "$work" -name 'orbiclock-desktop-*.log' 2>/dev/null | head -1)" >&2 2>/dev/null
     exit 1
 fi
-echo "wallpaper end to end on $rig: the map on ${#monitors[@]} monitor(s), renewed at the minute${other_window:+, the user's window on top}, removed"
+on_top=""
+[[ -n $other_window ]] && on_top=", the user's window on top"
+echo "wallpaper end to end on $rig: the map on ${#monitors[@]} monitor(s), renewed at the minute$on_top, removed"
