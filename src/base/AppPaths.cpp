@@ -122,6 +122,12 @@ std::string AppPaths::appDirUrl() const
     return fileUrlFromPath(folder);
 }
 
+std::filesystem::path AppPaths::mainProgram() const
+{
+    if (m_layout == Layout::Installed)
+        return m_shippedDir.parent_path().parent_path() / "bin" / kOwnName;
+    return m_appDir / "Orbiclock";
+}
 std::filesystem::path AppPaths::settingsProgram() const { return m_programDir / "orbiclock-settings"; }
 std::filesystem::path AppPaths::desktopHost() const { return m_programDir / "orbiclock-desktop"; }
 

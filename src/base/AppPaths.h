@@ -65,6 +65,7 @@ public:
     std::filesystem::path shippedImageFolder() const;
 
     // The other programs: beside the executable, or in "<prefix>/libexec/orbiclock".
+    std::filesystem::path mainProgram() const;     ///< Orbiclock (installed: <prefix>/bin/orbiclock): the modes
     std::filesystem::path settingsProgram() const; ///< orbiclock-settings: the windows
     std::filesystem::path desktopHost() const;     ///< orbiclock-desktop: the desktop host
 

@@ -9,8 +9,10 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLocalSocket>
+#include <QTimer>
 
 #include <cerrno>
+#include <ctime>
 
 namespace orbiclock {
 
@@ -39,12 +41,35 @@ DesktopHost::DesktopHost(AppPaths paths, DesktopSession session, DesktopSurface&
     , m_surface(surface)
     , m_options(std::move(options))
     , m_renewal(std::move(paths), surface)
+    , m_minuteNotifier(m_minuteTimer.fd(), QSocketNotifier::Read)
 {
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
     connect(&m_server, &QLocalServer::newConnection, this, &DesktopHost::acceptConnections);
-    m_minuteTimer.setSingleShot(true);
-    m_minuteTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_minuteTimer, &QTimer::timeout, this, &DesktopHost::renewOnMinute);
+    m_minuteNotifier.setEnabled(false);
+    connect(&m_minuteNotifier, &QSocketNotifier::activated, this, &DesktopHost::wake);
+    if (m_options.keepCurrent) {
+        try {
+            m_zoneWatch = std::make_unique<FileChangeWatch>(m_options.zoneFile);
+            m_zoneNotifier = std::make_unique<QSocketNotifier>(m_zoneWatch->fd(), QSocketNotifier::Read);
+            connect(m_zoneNotifier.get(), &QSocketNotifier::activated, this, [this] {
+                // Told at the next minute, with everything else that happened by then.
+                if (m_zoneWatch->changed())
+                    m_zoneChanged = true;
+            });
+        } catch (const std::exception& e) {
+            hostLog(QStringLiteral("a change of the system's time zone will not be noticed: %1").arg(text(e.what())));
+        }
+    }
+    if (m_options.updateProgram.empty())
+        m_options.updateProgram = m_paths.mainProgram();
+    m_update.setProcessChannelMode(QProcess::SeparateChannels);
+    m_update.setStandardOutputFile(QProcess::nullDevice());
+    connect(&m_update, &QProcess::finished, this, &DesktopHost::updateFinished);
+    connect(&m_update, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            hostLog(QStringLiteral("cannot start the update after %1: %2")
+                        .arg(text(m_updateReason), m_update.errorString()));
+    });
 }
 
 DesktopHost::~DesktopHost() = default;
@@ -132,14 +157,17 @@ QString DesktopHost::apply()
     const std::string desktop = "Desktop (" + m_surface.name() + "): ";
     try {
         if (state.wallpaper.empty()) {
-            m_minuteTimer.stop();
+            m_minuteNotifier.setEnabled(false);
             m_showing = false;
             m_surface.clear(desktopColourRgb(state.color));
             return {};
         }
-        if (m_options.monitors)
-            m_renewal.setMonitors(m_options.monitors());
+        if (m_options.monitors) {
+            m_monitors = m_options.monitors();
+            m_renewal.setMonitors(m_monitors);
+        }
         m_renewal.loadModel();
+        m_triggers.built(m_renewal.model()->builtDate);
         const WallClock::time_point now = m_options.clock();
         m_renewal.renew(now);
         m_lastRenewal = now;
@@ -160,15 +188,58 @@ void DesktopHost::armMinuteTimer()
 {
     if (!m_showing && !m_renewal.hasModel())
         return;
-    const auto wait = untilNextMinute(m_options.clock());
-    m_minuteTimer.start(static_cast<int>(wait.count()));
+    try {
+        m_minuteTimer.armAfter(m_options.clock());
+        m_minuteNotifier.setEnabled(true);
+    } catch (const std::exception& e) {
+        hostLog(QStringLiteral("the wallpaper stops: %1").arg(text(e.what())));
+    }
 }
 
-void DesktopHost::renewOnMinute()
+void DesktopHost::wake()
+{
+    const MinuteTimer::Wake woken = m_minuteTimer.read();
+    if (woken == MinuteTimer::Wake::None)
+        return;
+    renewOnMinute(woken == MinuteTimer::Wake::ClockSet);
+}
+
+void DesktopHost::renewOnMinute(bool clockSet)
 {
     const WallClock::time_point now = m_options.clock();
+    if (clockSet || m_zoneChanged)
+        ::tzset(); // the C library reads a replaced zone file only when told to
+    if (m_showing && m_options.keepCurrent) {
+        WakeFacts facts {now, localCalendarAt(now), clockSet, m_zoneChanged};
+        m_zoneChanged = false;
+        if (const std::optional<std::string> reason = m_triggers.reasonAt(facts)) {
+            // The update tells this process to apply its result; the picture meanwhile stays.
+            runUpdate(*reason);
+            armMinuteTimer();
+            return;
+        }
+    }
+    // New monitors, or monitors of other sizes, get their own pictures from this minute on.
+    bool monitorsChanged = false;
+    if (m_showing && m_options.monitors) {
+        try {
+            std::vector<Monitor> monitors = m_options.monitors();
+            if (monitors != m_monitors) {
+                const bool primaryResized = monitors.empty() || m_monitors.empty()
+                    || monitors.front().logicalSize() != m_monitors.front().logicalSize();
+                m_monitors = std::move(monitors);
+                m_renewal.setMonitors(m_monitors);
+                monitorsChanged = true;
+                // The page and its overlays are laid out for the primary monitor.
+                if (primaryResized && m_options.keepCurrent)
+                    runUpdate("the primary monitor changed size");
+            }
+        } catch (const std::exception& e) {
+            hostLog(QStringLiteral("cannot read the monitors: %1").arg(text(e.what())));
+        }
+    }
     const std::int32_t every = m_surface.cheapRenewal() ? 1 : m_options.renewMinutes;
-    if (m_showing && renewalDue(m_lastRenewal, now, every)) {
+    if (m_showing && (monitorsChanged || clockSet || renewalDue(m_lastRenewal, now, every))) {
         try {
             m_renewal.renew(now);
             m_lastRenewal = now;
@@ -183,6 +254,28 @@ void DesktopHost::renewOnMinute()
         }
     }
     armMinuteTimer();
+}
+
+void DesktopHost::runUpdate(const std::string& reason)
+{
+    if (m_update.state() != QProcess::NotRunning)
+        return; // one at a time; the running one brings the news
+    m_updateReason = reason;
+    hostLog(QStringLiteral("updating the wallpaper: %1").arg(text(reason)));
+    m_update.start(QString::fromStdString(m_options.updateProgram.string()), {QStringLiteral("-autoupdate")});
+}
+
+void DesktopHost::updateFinished(int exitCode, QProcess::ExitStatus status)
+{
+    if (status == QProcess::NormalExit && exitCode == 0)
+        return;
+    // What the program said is one line; the last picture stays until the next trigger.
+    QString said = QString::fromLocal8Bit(m_update.readAllStandardError()).trimmed();
+    if (said.contains(QLatin1Char('\n')))
+        said = said.section(QLatin1Char('\n'), -1);
+    hostLog(QStringLiteral("the update after %1 failed (%2); the last picture stays")
+                .arg(text(m_updateReason),
+                     said.isEmpty() ? QStringLiteral("exit status %1").arg(exitCode) : said));
 }
 
 } // namespace orbiclock

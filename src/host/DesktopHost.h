@@ -3,13 +3,17 @@
 #include "base/AppPaths.h"
 #include "desktop/DesktopSession.h"
 #include "desktop/DesktopState.h"
+#include "desktop/FileChangeWatch.h"
 #include "desktop/MinuteSchedule.h"
+#include "desktop/MinuteTimer.h"
+#include "desktop/RebuildTriggers.h"
 #include "host/WallpaperRenewal.h"
 
 #include <QLocalServer>
 #include <QObject>
 #include <QString>
-#include <QTimer>
+#include <QProcess>
+#include <QSocketNotifier>
 
 #include <functional>
 #include <memory>
@@ -24,6 +28,11 @@ class DesktopSurface;
 /// renews it just after every minute boundary (or every `renewMinutes` where a new image costs the
 /// desktop more), and answers the program's commands on the session socket. With no wallpaper in the
 /// state it leaves the plain colour and ends.
+///
+/// It keeps the wallpaper current by itself: after local midnight, a change of the local offset, a
+/// wall clock that was set (a resume, NTP, by hand) or a new system time zone it runs the whole update
+/// (`Orbiclock -autoupdate`, which tells it to apply the result); new monitors get new pictures at the
+/// next minute. A failed update keeps the last picture and is tried again at the next trigger.
 class DesktopHost : public QObject {
     Q_OBJECT
 
@@ -33,6 +42,9 @@ public:
         std::function<WallClock::time_point()> clock = [] { return WallClock::now(); };
         std::function<std::vector<Monitor>()> monitors; ///< the session's monitors, the primary first
         std::string choice;                     ///< how the surface was chosen, for the answer and log
+        std::filesystem::path zoneFile = "/etc/localtime"; ///< the system's time zone, watched
+        std::filesystem::path updateProgram;   ///< run for a whole update; empty: AppPaths::mainProgram
+        bool keepCurrent = true;                ///< run the update on the triggers above
     };
 
     DesktopHost(AppPaths paths, DesktopSession session, DesktopSurface& surface, Options options);
@@ -53,7 +65,10 @@ private:
     QString apply();
     DesktopState loadState() const;
     void armMinuteTimer();
-    void renewOnMinute();
+    void wake();
+    void renewOnMinute(bool clockSet);
+    void runUpdate(const std::string& reason);
+    void updateFinished(int exitCode, QProcess::ExitStatus status);
 
     AppPaths m_paths;
     DesktopSession m_session;
@@ -61,7 +76,15 @@ private:
     Options m_options;
     WallpaperRenewal m_renewal;
     QLocalServer m_server;
-    QTimer m_minuteTimer;
+    MinuteTimer m_minuteTimer;
+    QSocketNotifier m_minuteNotifier;
+    std::unique_ptr<FileChangeWatch> m_zoneWatch;
+    std::unique_ptr<QSocketNotifier> m_zoneNotifier;
+    bool m_zoneChanged = false;
+    RebuildTriggers m_triggers;
+    QProcess m_update;
+    std::string m_updateReason;
+    std::vector<Monitor> m_monitors;
     WallClock::time_point m_lastRenewal {};
     bool m_showing = false;    ///< a wallpaper is on the desktop and renewed
     bool m_lastFailed = false; ///< the last renewal failed: said once in the log, until one works

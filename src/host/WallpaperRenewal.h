@@ -30,6 +30,8 @@ public:
     /// the file when it is missing or damaged; the model read before stays in use then.
     void loadModel();
     bool hasModel() const noexcept { return m_model != nullptr; }
+    /// The model in use; null before the first one is read.
+    const WallpaperModel* model() const noexcept { return m_model.get(); }
     void setMonitors(std::vector<Monitor> monitors) { m_monitors = std::move(monitors); }
     void onShown(ShownHandler handler) { m_onShown = std::move(handler); }
 

@@ -41,6 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
     PortableFolder, EveryPath,
     testing::Values(
         PathRow{"appDir", [](const AppPaths& p) { return p.appDir(); }, kApp},
+        PathRow{"mainProgram", [](const AppPaths& p) { return p.mainProgram(); }, kApp / "Orbiclock"},
         PathRow{"settingsProgram", [](const AppPaths& p) { return p.settingsProgram(); }, kApp / "orbiclock-settings"},
         PathRow{"desktopHost", [](const AppPaths& p) { return p.desktopHost(); }, kApp / "orbiclock-desktop"},
         PathRow{"pageTemplate", [](const AppPaths& p) { return p.pageTemplate(); }, kApp / "Orbiclock_TEMPLATE.html"},
@@ -116,6 +117,7 @@ TEST_F(InstalledLayout, ShippedFilesUnderThePrefixAndTheUsersFilesInTheXdgFolder
         fs::path expected;
     };
     const Row rows[] = {
+        {"mainProgram", [this](const AppPaths& p) { return p.mainProgram(); }, m_prefix / "bin" / "orbiclock"},
         {"settingsProgram", [](const AppPaths& p) { return p.settingsProgram(); }, libexec / "orbiclock-settings"},
         {"desktopHost", [](const AppPaths& p) { return p.desktopHost(); }, libexec / "orbiclock-desktop"},
         {"pageTemplate", [](const AppPaths& p) { return p.pageTemplate(); }, m_share / "Orbiclock_TEMPLATE.html"},
