@@ -72,7 +72,16 @@ DesktopHost::DesktopHost(AppPaths paths, DesktopSession session, DesktopSurface&
     });
 }
 
-DesktopHost::~DesktopHost() = default;
+DesktopHost::~DesktopHost()
+{
+    // An update still running goes with this process: its files are written whole or not at all.
+    if (m_update.state() != QProcess::NotRunning) {
+        m_update.terminate();
+        if (!m_update.waitForFinished(2000))
+            m_update.kill();
+        m_update.waitForFinished(1000);
+    }
+}
 
 bool DesktopHost::listen(QString* error)
 {

@@ -56,6 +56,9 @@ public:
     bool listen(QString* error);
     /// Shows the saved state now; the minute renewals follow from here.
     void start();
+    /// What a wake of the minute timer does (the clock set meanwhile, or not): public for tests that
+    /// bring their own clock instead of waiting for the wall clock's minutes.
+    void onMinute(bool clockSet) { renewOnMinute(clockSet); }
 
 private:
     void acceptConnections();
