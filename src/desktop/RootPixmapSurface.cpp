@@ -1,11 +1,14 @@
 #include "desktop/RootPixmapSurface.h"
 
+#include "desktop/X11Connection.h"
+
 #include "update/DesktopBackend.h"
 
 #include <xcb/xcb.h>
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -32,11 +35,6 @@ std::uint32_t channel(std::uint32_t rgb, int shift, std::uint32_t mask)
 
 } // namespace
 
-void RootPixmapSurface::Disconnect::operator()(xcb_connection_t* c) const noexcept
-{
-    xcb_disconnect(c);
-}
-
 RootPixmapSurface::RootPixmapSurface(const std::string& display)
     : m_display(display)
 {
@@ -51,17 +49,17 @@ void RootPixmapSurface::connect()
     m_pixmapWidth = 0;
     m_pixmapHeight = 0;
     m_lastPixels.clear();
-    int screenNumber = 0;
-    m_c.reset(xcb_connect(display.c_str(), &screenNumber));
-    if (!m_c || xcb_connection_has_error(m_c.get()) != 0)
-        fail("cannot connect to the X server \"" + display + "\"");
+    X11Connection x11;
+    try {
+        x11 = connectToX11(display);
+    } catch (const OrbiclockError& e) {
+        std::string why = e.what();
+        why.front() = static_cast<char>(std::tolower(static_cast<unsigned char>(why.front())));
+        fail(why);
+    }
+    m_c = std::move(x11.connection);
     const xcb_setup_t* setup = xcb_get_setup(m_c.get());
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
-    for (int i = 0; i < screenNumber && screens.rem > 0; ++i)
-        xcb_screen_next(&screens);
-    if (screens.rem <= 0)
-        fail("the X server \"" + display + "\" has no screen " + std::to_string(screenNumber));
-    const xcb_screen_t* screen = screens.data;
+    const xcb_screen_t* screen = x11.screen;
     m_root = screen->root;
     m_colormap = screen->default_colormap;
     m_depth = screen->root_depth;

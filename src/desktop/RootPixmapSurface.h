@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/DesktopSurface.h"
+#include "desktop/X11Connection.h"
 
 #include <cstdint>
 #include <memory>
@@ -37,9 +38,6 @@ public:
     int uploads() const noexcept { return m_uploads; }
 
 private:
-    struct Disconnect {
-        void operator()(xcb_connection_t* c) const noexcept;
-    };
     struct PixelFormat {
         std::uint32_t redMask = 0;
         std::uint32_t greenMask = 0;
@@ -57,7 +55,7 @@ private:
     void upload(std::uint32_t pixmap, std::int32_t width, std::int32_t height, const std::vector<std::uint32_t>& pixels);
 
     std::string m_display;
-    std::unique_ptr<xcb_connection_t, Disconnect> m_c;
+    X11ConnectionPtr m_c;
     std::uint32_t m_root = 0;
     std::uint32_t m_colormap = 0;
     std::uint8_t m_depth = 0;

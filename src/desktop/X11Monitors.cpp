@@ -2,6 +2,7 @@
 
 #include "base/CheckedMath.h"
 #include "base/OrbiclockError.h"
+#include "desktop/X11Connection.h"
 
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
@@ -16,10 +17,6 @@
 namespace orbiclock {
 namespace {
 
-struct ConnectionCloser {
-    void operator()(xcb_connection_t* c) const noexcept { xcb_disconnect(c); }
-};
-using Connection = std::unique_ptr<xcb_connection_t, ConnectionCloser>;
 
 struct ReplyFree {
     void operator()(void* reply) const noexcept { std::free(reply); } // xcb replies are malloc'd
@@ -124,16 +121,9 @@ std::int32_t logicalLength(std::int32_t lengthPx, double scale)
 
 std::vector<Monitor> x11Monitors(const std::string& display)
 {
-    int screenNumber = 0;
-    Connection c(xcb_connect(display.c_str(), &screenNumber));
-    if (!c || xcb_connection_has_error(c.get()) != 0)
-        throw OrbiclockError("Cannot connect to the X server \"" + display + "\"");
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c.get()));
-    for (int i = 0; i < screenNumber && screens.rem > 0; ++i)
-        xcb_screen_next(&screens);
-    if (screens.rem <= 0)
-        throw OrbiclockError("The X server \"" + display + "\" has no screen " + std::to_string(screenNumber));
-    const xcb_screen_t* screen = screens.data;
+    const X11Connection x11 = connectToX11(display);
+    const X11ConnectionPtr& c = x11.connection;
+    const xcb_screen_t* screen = x11.screen;
 
     const int dpi = xftDpiFromResources(rootResources(c.get(), screen->root));
     const double scale = dpi > 0 ? dpi / 96.0 : 1.0;

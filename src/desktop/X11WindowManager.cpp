@@ -1,6 +1,6 @@
 #include "desktop/X11WindowManager.h"
 
-#include "base/OrbiclockError.h"
+#include "desktop/X11Connection.h"
 
 #include <xcb/xcb.h>
 
@@ -10,10 +10,6 @@
 
 namespace orbiclock {
 namespace {
-
-struct ConnectionCloser {
-    void operator()(xcb_connection_t* c) const noexcept { xcb_disconnect(c); }
-};
 
 struct ReplyFree {
     void operator()(void* reply) const noexcept { std::free(reply); } // xcb replies are malloc'd
@@ -38,28 +34,21 @@ ReplyPtr<xcb_get_property_reply_t> property(xcb_connection_t* c, xcb_window_t wi
 
 std::string x11WindowManagerName(const std::string& display)
 {
-    int screenNumber = 0;
-    const std::unique_ptr<xcb_connection_t, ConnectionCloser> c(xcb_connect(display.c_str(), &screenNumber));
-    if (!c || xcb_connection_has_error(c.get()) != 0)
-        throw OrbiclockError("Cannot connect to the X server \"" + display + "\"");
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c.get()));
-    for (int i = 0; i < screenNumber && screens.rem > 0; ++i)
-        xcb_screen_next(&screens);
-    if (screens.rem <= 0)
-        throw OrbiclockError("The X server \"" + display + "\" has no screen " + std::to_string(screenNumber));
+    const X11Connection x11 = connectToX11(display);
+    xcb_connection_t* const c = x11.connection.get();
 
     // Atoms that do not exist yet mean no window manager ever announced itself.
-    const xcb_atom_t check = atom(c.get(), "_NET_SUPPORTING_WM_CHECK");
-    const xcb_atom_t wmName = atom(c.get(), "_NET_WM_NAME");
-    const xcb_atom_t utf8 = atom(c.get(), "UTF8_STRING");
+    const xcb_atom_t check = atom(c, "_NET_SUPPORTING_WM_CHECK");
+    const xcb_atom_t wmName = atom(c, "_NET_WM_NAME");
+    const xcb_atom_t utf8 = atom(c, "UTF8_STRING");
     if (check == XCB_ATOM_NONE || wmName == XCB_ATOM_NONE || utf8 == XCB_ATOM_NONE)
         return {};
-    const auto checkReply = property(c.get(), screens.data->root, check, XCB_ATOM_WINDOW);
+    const auto checkReply = property(c, x11.screen->root, check, XCB_ATOM_WINDOW);
     if (!checkReply || checkReply->format != 32 || xcb_get_property_value_length(checkReply.get()) < 4)
         return {};
     const xcb_window_t manager = *static_cast<const xcb_window_t*>(xcb_get_property_value(checkReply.get()));
     // A manager that died leaves the root's property naming a window that is gone: no reply then.
-    const auto nameReply = property(c.get(), manager, wmName, utf8);
+    const auto nameReply = property(c, manager, wmName, utf8);
     if (!nameReply || nameReply->format != 8)
         return {};
     std::string name(static_cast<const char*>(xcb_get_property_value(nameReply.get())),

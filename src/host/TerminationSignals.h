@@ -7,9 +7,8 @@
 
 namespace orbiclock {
 
-/// Turns SIGTERM, SIGINT and SIGHUP into an orderly quit of the event loop, so the browser engine
-/// shuts down its helper processes and the lock and socket are removed. Restores the old handlers
-/// when it goes.
+/// Turns SIGTERM, SIGINT and SIGHUP into an orderly quit of the event loop, so a running update is
+/// ended and the lock and socket are removed. Restores the old handlers when it goes.
 class TerminationSignals : public QObject {
     Q_OBJECT
 

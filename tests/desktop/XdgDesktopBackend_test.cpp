@@ -432,7 +432,7 @@ TEST_F(StartedHost, FailingHostGivesOneLineWithItsReasonInsteadOfItsOutput)
     };
     const Case cases[] = {
         {"toolkitNoiseAfterANote",
-         "echo \"orbiclock-desktop: running as root: the browser engine's sandbox is off\" >&2\n"
+         "echo \"orbiclock-desktop: showing the wallpaper as X11, root pixmap (window manager i3)\" >&2\n"
          "echo 'qt.qpa.xcb: could not connect to display :97' >&2\n"
          "echo 'qt.qpa.plugin: Could not load the Qt platform plugin \"xcb\" in \"\" even though it was found.' >&2\n"
          "echo 'This application failed to start because no Qt platform plugin could be initialized.' >&2\n"

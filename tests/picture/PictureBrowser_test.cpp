@@ -141,25 +141,8 @@ const Scenario kScenarios[] = {
 
 class PictureInBrowser : public ::testing::TestWithParam<Scenario> {
 protected:
-    void SetUp() override
-    {
-        if (::access(kChromium, X_OK) != 0)
-            FAIL() << kChromium << " is missing: run scripts/install-deps (package chromium)";
-        char pattern[] = "/tmp/orbiclock-picture-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-    }
-    void TearDown() override
-    {
-        if (m_dir.empty())
-            return;
-        if (HasFailure()) {
-            std::printf("The page, the model and Chromium's profile are kept in %s\n", m_dir.c_str());
-            return;
-        }
-        std::error_code ignored;
-        fs::remove_all(m_dir, ignored);
-    }
+    void SetUp() override { m_dir = browserScratchFolder("orbiclock-picture"); }
+    void TearDown() override { finishBrowserScratchFolder(m_dir, HasFailure(), "The page, the model and Chromium's profile"); }
     fs::path m_dir;
 };
 
@@ -167,12 +150,7 @@ TEST_P(PictureInBrowser, DrawsWhatThePageShows)
 {
     const Scenario& s = GetParam();
     std::vector<LocationRow> rows = testsupport::shippedPlaces();
-    std::size_t chosen = 0;
-    while (chosen < rows.size() && rows[chosen].name_City != s.currentPlace)
-        ++chosen;
-    ASSERT_LT(chosen, rows.size()) << s.currentPlace;
-    std::swap(rows[0], rows[chosen]);
-    std::swap(rows[0].IDX, rows[chosen].IDX);
+    ASSERT_TRUE(testsupport::makeCurrentPlace(rows, s.currentPlace)) << s.currentPlace;
     std::sort(rows.begin(), rows.end(), [](const LocationRow& a, const LocationRow& b) { return a.IDX < b.IDX; });
 
     // The instant, and the computer's clock on the current place's time.

@@ -7,19 +7,12 @@
 # buses' sockets and the shell's log (GNOME_RIG_DIR/shell.log). Needs gnome-shell, dbus-daemon and
 # /usr/bin/python3 with python3-gi (the screenshot caller must own a bus name on the shell's allow-list).
 
+. "$(dirname "${BASH_SOURCE[0]}")/rig-processes.sh"
+
 GNOME_RIG_PIDS=()
 
 gnome_rig_stop() {
-    local pid
-    for pid in "${GNOME_RIG_PIDS[@]}"; do
-        # Each daemon leads its own process group: whatever it started goes with it.
-        kill -TERM -- "-$pid" 2>/dev/null
-    done
-    for pid in "${GNOME_RIG_PIDS[@]}"; do
-        for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-        kill -KILL -- "-$pid" 2>/dev/null
-        wait "$pid" 2>/dev/null
-    done
+    rig_stop_groups "${GNOME_RIG_PIDS[@]}"
     GNOME_RIG_PIDS=()
     if [[ -n ${GNOME_RIG_DIR:-} && -d $GNOME_RIG_DIR && -z ${GNOME_RIG_KEEP:-} ]]; then
         rm -rf "$GNOME_RIG_DIR"
@@ -46,21 +39,11 @@ gnome_rig_run() {
 # Starts a daemon in a process group of its own and remembers it for gnome_rig_stop. The subshell
 # execs, so the remembered process id is the daemon's and leads its group.
 gnome_rig_spawn() {
-    local log=$1
-    shift
-    (exec env -i "${GNOME_RIG_ENV[@]}" setsid "$@" >"$log" 2>&1 </dev/null) &
-    GNOME_RIG_PIDS+=("$!")
+    rig_spawn "$1" GNOME_RIG_ENV "${@:2}"
+    GNOME_RIG_PIDS+=("$RIG_SPAWNED")
 }
 
-gnome_rig_wait_for() { # SECONDS COMMAND…: polls until the command succeeds
-    local limit=$1
-    shift
-    local deadline=$((SECONDS + limit))
-    until "$@" >/dev/null 2>&1; do
-        ((SECONDS < deadline)) || return 1
-        sleep 0.3
-    done
-}
+gnome_rig_wait_for() { rig_wait_for "$@"; }
 
 gnome_rig_bus_call() { # DESTINATION PATH METHOD ARGS…
     gnome_rig_run gdbus call --session --dest "$1" --object-path "$2" --method "$3" "${@:4}"
@@ -73,8 +56,7 @@ gnome_rig_start() {
     GNOME_RIG_DIR=$(mktemp -d "${TMPDIR:-/tmp}/gnome-rig-XXXXXX")
     GNOME_RIG_WAYLAND_DISPLAY="wayland-rig-$$"
     gnome_rig_environment
-    mkdir -p "$GNOME_RIG_DIR"/home/{.config,.cache,.local/share,.local/state} "$GNOME_RIG_DIR/runtime"
-    chmod 0700 "$GNOME_RIG_DIR/runtime"
+    rig_private_home "$GNOME_RIG_DIR"
     # The shell asks the system bus for logind and friends; a private one lets it go on without them.
     gnome_rig_spawn "$GNOME_RIG_DIR/system-bus.log" dbus-daemon --session --nofork --nopidfile \
         --address="unix:path=$GNOME_RIG_DIR/system-bus"

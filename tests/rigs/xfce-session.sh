@@ -10,18 +10,12 @@
 # Everything lives in a private folder (XFCE_RIG_DIR): HOME, XDG_* (runtime folder mode 0700), the
 # bus's socket and the logs. The display number is the first free one (Xvfb -displayfd).
 
+. "$(dirname "${BASH_SOURCE[0]}")/rig-processes.sh"
+
 XFCE_RIG_PIDS=()
 
 xfce_rig_stop() {
-    local pid
-    # The desktop first, the X server last.
-    for ((i = ${#XFCE_RIG_PIDS[@]} - 1; i >= 0; i--)); do
-        pid=${XFCE_RIG_PIDS[i]}
-        kill -TERM -- "-$pid" 2>/dev/null
-        for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-        kill -KILL -- "-$pid" 2>/dev/null
-        wait "$pid" 2>/dev/null
-    done
+    rig_stop_groups "${XFCE_RIG_PIDS[@]}"
     XFCE_RIG_PIDS=()
     if [[ -n ${XFCE_RIG_DIR:-} && -d $XFCE_RIG_DIR && -z ${XFCE_RIG_KEEP:-} ]]; then
         rm -rf "$XFCE_RIG_DIR"
@@ -44,21 +38,11 @@ xfce_rig_run() {
 
 # Starts a daemon in a process group of its own (the subshell execs, so the pid is the daemon's).
 xfce_rig_spawn() {
-    local log=$1
-    shift
-    (exec env -i "${XFCE_RIG_ENV[@]}" setsid "$@" >"$log" 2>&1 </dev/null) &
-    XFCE_RIG_PIDS+=("$!")
+    rig_spawn "$1" XFCE_RIG_ENV "${@:2}"
+    XFCE_RIG_PIDS+=("$RIG_SPAWNED")
 }
 
-xfce_rig_wait_for() { # SECONDS COMMAND…
-    local limit=$1
-    shift
-    local deadline=$((SECONDS + limit))
-    until "$@" >/dev/null 2>&1; do
-        ((SECONDS < deadline)) || return 1
-        sleep 0.3
-    done
-}
+xfce_rig_wait_for() { rig_wait_for "$@"; }
 
 # True once xfdesktop has mapped its desktop window.
 xfce_rig_desktop_ready() {
@@ -69,8 +53,7 @@ xfce_rig_start() {
     local size=${1:-1920x1080}
     trap xfce_rig_stop EXIT
     XFCE_RIG_DIR=$(mktemp -d "${TMPDIR:-/tmp}/xfce-rig-XXXXXX")
-    mkdir -p "$XFCE_RIG_DIR"/home/{.config,.cache,.local/share,.local/state} "$XFCE_RIG_DIR/runtime"
-    chmod 0700 "$XFCE_RIG_DIR/runtime"
+    rig_private_home "$XFCE_RIG_DIR"
     # -noreset: the server keeps its state when a client leaves; -displayfd: the first free display.
     local displayfile="$XFCE_RIG_DIR/display"
     (exec setsid Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 "${size}x24" 3>"$displayfile" \

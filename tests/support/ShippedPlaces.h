@@ -71,4 +71,18 @@ inline std::vector<LocationRow> shippedPlaces()
     return rows;
 }
 
+/// Makes the place named `city` the current location (IDX 0); the row that had IDX 0 takes its
+/// number. False when no row has that name.
+inline bool makeCurrentPlace(std::vector<LocationRow>& rows, const std::string& city)
+{
+    std::size_t chosen = 0;
+    while (chosen < rows.size() && rows[chosen].name_City != city)
+        ++chosen;
+    if (chosen == rows.size())
+        return false;
+    std::swap(rows[0], rows[chosen]);
+    std::swap(rows[0].IDX, rows[chosen].IDX);
+    return true;
+}
+
 } // namespace orbiclock::testsupport

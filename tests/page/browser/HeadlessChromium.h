@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -59,6 +60,32 @@ inline std::string withFixedClock(std::string page, std::time_t instant)
         throw std::runtime_error("the page has no script");
     page.insert(firstScript, "<script>\r\n" + prelude + "</script>\r\n");
     return page;
+}
+
+/// A folder of its own for one browser test, "/tmp/<prefix>-XXXXXX". Raises when Chromium is missing
+/// or the folder cannot be made.
+inline std::filesystem::path browserScratchFolder(const std::string& prefix)
+{
+    if (::access(kChromium, X_OK) != 0)
+        throw std::runtime_error(std::string(kChromium) + " is missing: run scripts/install-deps (package chromium)");
+    std::string pattern = "/tmp/" + prefix + "-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("cannot make " + pattern);
+    return pattern;
+}
+
+/// After a passed test the folder goes; after a failure it stays, and a line says where and what it
+/// holds (`contents`, e.g. "the page and Chromium's profile").
+inline void finishBrowserScratchFolder(const std::filesystem::path& dir, bool failed, const char* contents)
+{
+    if (dir.empty())
+        return;
+    if (failed) {
+        std::printf("%s are kept in %s\n", contents, dir.c_str());
+        return;
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
 }
 
 /// Runs a shell command and returns its exit status (-1 if it could not be started).

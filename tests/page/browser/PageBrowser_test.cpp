@@ -16,6 +16,7 @@
 #include "page/PageNumbers.h"
 #include "base/TextFiles.h"
 #include "update/UpdatePipeline.h"
+#include "page/browser/HeadlessChromium.h"
 #include "support/PageTestSupport.h"
 #include "support/ShippedPlaces.h"
 #include "support/QuietDesktop.h"
@@ -307,25 +308,8 @@ void PrintTo(const Scenario& s, std::ostream* os)
 
 class PageInBrowser : public ::testing::TestWithParam<Scenario> {
 protected:
-    void SetUp() override
-    {
-        if (::access(kChromium, X_OK) != 0)
-            FAIL() << kChromium << " is missing: run scripts/install-deps (package chromium)";
-        char pattern[] = "/tmp/orbiclock-page-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-    }
-    void TearDown() override
-    {
-        if (m_dir.empty())
-            return;
-        if (HasFailure()) {
-            std::printf("The page and Chromium's profile are kept in %s\n", m_dir.c_str());
-            return;
-        }
-        std::error_code ignored;
-        fs::remove_all(m_dir, ignored);
-    }
+    void SetUp() override { m_dir = browsertest::browserScratchFolder("orbiclock-page"); }
+    void TearDown() override { browsertest::finishBrowserScratchFolder(m_dir, HasFailure(), "The page and Chromium's profile"); }
     fs::path m_dir;
 };
 
@@ -336,12 +320,7 @@ TEST_P(PageInBrowser, ShowsEveryPlacesTimeAndLight)
     ASSERT_EQ(rows.size(), 56u);
 
     // The chosen place becomes the current location (IDX 0); the first row takes its number.
-    std::size_t chosen = 0;
-    while (chosen < rows.size() && rows[chosen].name_City != s.currentPlace)
-        ++chosen;
-    ASSERT_LT(chosen, rows.size()) << s.currentPlace;
-    std::swap(rows[0], rows[chosen]);
-    std::swap(rows[0].IDX, rows[chosen].IDX);
+    ASSERT_TRUE(testsupport::makeCurrentPlace(rows, s.currentPlace)) << s.currentPlace;
     std::map<int, std::string> zones;
     for (const LocationRow& row : rows)
         zones[row.IDX] = kZoneOfPlace.at(row.name_City);
