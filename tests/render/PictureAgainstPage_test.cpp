@@ -58,8 +58,10 @@ constexpr const char* kZone = "Europe/Berlin";
 
 /// Outside the labels: at most this far apart on every channel ...
 constexpr int kPixelTolerance = 8;
-/// ... for at least this share of the pixels.
-constexpr double kMatchingShare = 0.995;
+/// ... for at least this share of the pixels. The two agree on every such pixel today; the margin is for
+/// a browser that scales or blends an image a little differently. A band an hour off the sun changes
+/// 0.8 % of a 1920 × 1080 picture outside the labels, a sidebar 4 pixels aside 0.24 %.
+constexpr double kMatchingShare = 0.999;
 /// Inside a label's box: a pixel further than this from the picture without labels is ink ...
 constexpr int kInkChange = 32;
 /// ... and each edge of the ink's bounding box lies within this many pixels of the browser's: the text
