@@ -255,6 +255,8 @@ protected:
 TEST_P(PictureAgainstPage, EveryPixelOutsideTheLabelsAndEveryClockText)
 {
     const Scenario& s = GetParam();
+    // The computer runs on the current place's time, for the update as for the browser.
+    testsupport::ScopedTimeZone zone(kZone);
 
     // The shipped places with Berlin first: the current place, on the computer's time.
     std::vector<LocationRow> rows = testsupport::shippedPlaces();
@@ -277,10 +279,7 @@ TEST_P(PictureAgainstPage, EveryPixelOutsideTheLabelsAndEveryClockText)
     utc.tm_min = s.minute;
     const std::time_t instant = ::timegm(&utc);
     std::tm local{};
-    {
-        testsupport::ScopedTimeZone tz(kZone);
-        ::localtime_r(&instant, &local);
-    }
+    ::localtime_r(&instant, &local);
     FixedClock clock(pagetest::localTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
                                          local.tm_min));
 
@@ -327,7 +326,7 @@ TEST_P(PictureAgainstPage, EveryPixelOutsideTheLabelsAndEveryClockText)
             std::vector<std::string> lines(r.begin() + 9, r.end());
             const std::string marker = r[6].empty() ? "" : fs::path(r[6]).filename().string();
             // The marker and a space stand in front of the first line.
-            if (!marker.empty() && !lines.empty() && lines[0].starts_with(' ') && r[1] != "Clock0")
+            if (!marker.empty() && !lines.empty() && lines[0].starts_with(' '))
                 lines[0].erase(0, 1);
             pageLabels.push_back(labelText(r[2], r[3], r[4], marker, lines));
         } else if (r[0] == "box" && r.size() >= 8) {
@@ -345,13 +344,6 @@ TEST_P(PictureAgainstPage, EveryPixelOutsideTheLabelsAndEveryClockText)
             boxes.push_back(labelBox(*label, ours));
             boxNames.push_back(label->lines.empty() ? "the current place's marker" : label->lines.front());
         }
-    // Clock0, the current place's marker, has a colour in the page but no text to show it in.
-    for (std::string& text : pageLabels)
-        if (text.find("marker 'dot2.gif'") != std::string::npos && text.find(" | ") == std::string::npos)
-            text = text.substr(0, text.find(')') + 1) + " marker 'dot2.gif'";
-    for (std::string& text : pictureLabels)
-        if (text.find("marker 'dot2.gif'") != std::string::npos && text.find(" | ") == std::string::npos)
-            text = text.substr(0, text.find(')') + 1) + " marker 'dot2.gif'";
     std::sort(pageLabels.begin(), pageLabels.end());
     std::sort(pictureLabels.begin(), pictureLabels.end());
     EXPECT_GE(pageLabels.size(), rows.size());
