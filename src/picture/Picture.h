@@ -37,6 +37,9 @@ struct PictureLabel {
     bool bold = false;
     std::uint32_t colour = 0;       ///< 0xRRGGBB
     std::string tooltip;            ///< shown when the pointer rests on the marker; empty: none
+    /// Lines kept whole on one row however wide they run (the page's <NOBR>): bit i stands for
+    /// lines[i]. Any other line wraps at the element's width where it may break.
+    std::uint32_t unbrokenLines = 0;
     friend bool operator==(const PictureLabel&, const PictureLabel&) = default;
 };
 

@@ -176,6 +176,7 @@ private:
         box.lines = {std::string("Current") + kNoBreakSpace + "location:",
                      unbreakable(place.city + ", " + place.country), "dawn-sunrise-sunset-dusk",
                      times[0] + " - " + times[1] + " - " + times[2] + " - " + times[3]};
+        box.unbrokenLines = 0b1100; // the page wraps its two sun lines in <NOBR>
         box.colour = kLocationBoxColour;
         m_stack.add(2, std::move(box));
     }

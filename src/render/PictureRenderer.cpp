@@ -99,10 +99,11 @@ public:
         int baseline = firstBaseline;
         for (std::size_t index = 0; index < label.lines.size(); ++index) {
             const QString text = QString::fromUtf8(label.lines[index].data(), static_cast<qsizetype>(label.lines[index].size()));
+            const bool wraps = index >= 32 || (label.unbrokenLines & (std::uint32_t{1} << index)) == 0;
             if (index == 0)
-                baseline = drawLine(firstPrefix + text, face, textLeft, left, right, baseline);
+                baseline = drawLine(firstPrefix + text, face, textLeft, left, right, baseline, wraps);
             else
-                baseline = drawLine(text, face, left, left, right, baseline);
+                baseline = drawLine(text, face, left, left, right, baseline, wraps);
             baseline += face.lineHeight;
         }
         return markerArea;
@@ -111,18 +112,19 @@ public:
 private:
     /// Draws one of the label's lines with its first baseline at `baseline`, starting at `firstLeft` and
     /// wrapped at spaces as the browser wraps it inside the element (from `left` to `right`); returns
-    /// the baseline of its last row.
+    /// the baseline of its last row. A line that does not wrap runs on past `right` in one row.
     ///
     /// The browser shapes the text at the exact device size (13.5 pixels at scale 1.5) and advances by
     /// unrounded widths, while the toolkit's font rounds the size to whole pixels. So the text is shaped
     /// by the toolkit for its glyphs, kerning and breaks, and its glyphs are placed and drawn at the
     /// exact size.
-    int drawLine(const QString& text, const LabelFace& face, int firstLeft, int left, int right, int baseline)
+    int drawLine(const QString& text, const LabelFace& face, int firstLeft, int left, int right, int baseline,
+                 bool wraps)
     {
         QTextLayout layout(text, face.font, m_painter.device());
         QTextOption option;
         option.setUseDesignMetrics(true);
-        option.setWrapMode(QTextOption::WordWrap);
+        option.setWrapMode(wraps ? QTextOption::WordWrap : QTextOption::NoWrap);
         layout.setTextOption(option);
         const qreal factor = face.devicePixels / face.layoutPixels;
         layout.beginLayout();
