@@ -197,6 +197,7 @@ TEST_F(PictureAtTest, NarrowScreenScalesTheMapAndHasNoLayers)
                                         "Saint" + kNbsp + "Helier," + kNbsp + "Jersey" + kNbsp + "Island",
                                         "dawn-sunrise-sunset-dusk", "5:12 - 5:48 - 21:31 - --:--"}));
     EXPECT_EQ(labels[0].colour, 0x00FF00u);
+    EXPECT_EQ(labels[0].unbrokenLines, 0b1100u) << "the page keeps the two sun lines whole (NOBR)";
     EXPECT_FALSE(labels[0].bold);
     EXPECT_TRUE(labels[0].marker.empty());
     EXPECT_TRUE(labels[0].tooltip.empty());

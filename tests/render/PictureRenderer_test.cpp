@@ -247,6 +247,31 @@ TEST_F(PictureRendererTest, ALineWiderThanTheElementWrapsAtItsSpaces)
     EXPECT_GT(longBounds.right(), shortBounds.right());
 }
 
+TEST_F(PictureRendererTest, ALineMarkedUnbrokenRunsPastTheElementOnOneRow)
+{
+    // The location box's sun lines stand in NOBR on the page: one row each, however wide.
+    const auto inkOf = [&](std::uint32_t unbroken) {
+        Picture picture;
+        picture.size = {260, 60};
+        PictureLabel label = twoLineLabel(10, 2);
+        label.marker.clear();
+        label.lines = {"7:33 - 8:15 - 15:54 - 16:36", "x"};
+        label.unbrokenLines = unbroken;
+        picture.items.push_back(label);
+        const QImage image = renderPicture(picture, 1, m_images).image;
+        QRect bounds;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if ((image.pixel(x, y) & 0xFFFFFFu) != kBackground)
+                    bounds |= QRect(x, y, 1, 1);
+        return bounds;
+    };
+    const QRect wrapped = inkOf(0);
+    const QRect whole = inkOf(0b01);
+    EXPECT_GT(whole.right(), 10 + 100) << "the unbroken line runs past the element's width";
+    EXPECT_EQ(wrapped.bottom() - whole.bottom(), 10) << "the wrapped one takes a row more";
+}
+
 TEST_F(PictureRendererTest, LabelsUseFontconfigsArialElseDejaVuSans)
 {
     const QStringList families = QFontDatabase::families();
