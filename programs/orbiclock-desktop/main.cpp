@@ -12,6 +12,7 @@
 #include "desktop/DesktopSurface.h"
 #include "desktop/HostLink.h"
 #include "desktop/Monitors.h"
+#include "desktop/RestartPolicy.h"
 #include "desktop/X11WindowManager.h"
 
 #include <QApplication>
@@ -20,6 +21,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
 #include <fcntl.h>
 #include <thread>
 #include <unistd.h>
@@ -68,10 +72,37 @@ void redirectOutput(const std::filesystem::path& file)
     }
 }
 
+/// The supervisor lets go of the output of whoever started it: its child has it, and says what it has
+/// to say there before it turns to its own log.
+void releaseStartersOutput()
+{
+    const int nothing = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (nothing < 0)
+        return;
+    ::dup2(nothing, STDIN_FILENO);
+    ::dup2(nothing, STDOUT_FILENO);
+    ::dup2(nothing, STDERR_FILENO);
+    ::close(nothing);
+}
+
+/// Set in the environment of the process that does the work, below its supervisor.
+constexpr const char* kWorkerMarker = "ORBICLOCK_DESKTOP_WORKER";
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // A small supervisor starts the desktop process again within seconds when it crashes, whoever
+    // started it (the update, the session's autostart); the picture on screen stays the last one meanwhile.
+    if (std::getenv(kWorkerMarker) == nullptr) {
+        const std::string self = executablePath().string();
+        std::vector<char*> arguments(argv, argv + argc);
+        arguments.push_back(nullptr);
+        arguments[0] = const_cast<char*>(self.c_str());
+        return runSupervised(arguments.data(), kWorkerMarker, releaseStartersOutput);
+    }
+    ::unsetenv(kWorkerMarker); // the updates it runs are not workers of anything
+
     const AppPaths paths(executablePath(), PathEnvironment::fromProcess());
     const DesktopSession session = DesktopSession::fromEnvironment(paths);
     if (const int result = ensurePrivateRuntimeDir(session.runtimeDir); result != 0) {

@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <ostream>
+#include <csignal>
+#include <cstdlib>
 #include <sys/stat.h>
 
 namespace orbiclock {
@@ -168,6 +170,29 @@ TEST_F(DesktopProcessTest, AutoupdateShowsTheMapKeepsOneProcessAndRemoveEndsIt)
         << "the desktop process outlived -remove";
     EXPECT_EQ(savedState(), (DesktopState {DesktopBackgroundColor, ""}));
     EXPECT_FALSE(fs::exists(path("config") / "autostart" / "orbiclock-desktop.desktop"));
+}
+
+TEST_F(DesktopProcessTest, ACrashedDesktopProcessIsStartedAgainAndShowsTheMap)
+{
+    startX11();
+    const ToolRun update = orbiclock("-autoupdate");
+    ASSERT_EQ(update.exitCode, 0) << update.errors.constData();
+    const qint64 first = hostPid();
+    ASSERT_TRUE(processAlive(first));
+
+    // The screen loses the map (as if another program had painted the root), then the process dies.
+    ASSERT_EQ(std::system(("DISPLAY=" + m_x11->display().toStdString() + " xsetroot -solid red").c_str()), 0);
+    ::kill(static_cast<pid_t>(first), SIGKILL);
+    qint64 second = 0;
+    EXPECT_TRUE(waitUntil([&] {
+        second = hostPid();
+        return second != 0 && second != first && processAlive(second);
+    }, std::chrono::seconds(30))) << "no new desktop process after a crash";
+
+    // The new one puts the map back.
+    const BackgroundLayout layout = chooseBackground(ScreenSize {kScreenWidth, kScreenHeight});
+    QImage shot;
+    EXPECT_TRUE(waitForMap(shot, QRect(layout.left, layout.top, layout.width, layout.height)));
 }
 
 TEST_F(DesktopProcessTest, WallpaperSavedWithoutDisplayShowsWhenTheSessionStartsTheProcess)
