@@ -13,6 +13,7 @@
 #include "desktop/HostLink.h"
 #include "desktop/Monitors.h"
 #include "desktop/RestartPolicy.h"
+#include "desktop/X11ScreenSaver.h"
 #include "desktop/X11WindowManager.h"
 
 #include <QApplication>
@@ -22,6 +23,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 #include <fcntl.h>
@@ -146,6 +148,10 @@ int main(int argc, char** argv)
     options.renewMinutes = settings.renewMinutes;
     options.choice = choice.reason;
     options.monitors = [] { return findMonitors(processEnvironment).monitors; };
+    if (!session.wayland && !session.display.empty()) {
+        auto screenSaver = std::make_shared<X11ScreenSaver>(session.display);
+        options.screenOff = [screenSaver] { return screenSaver->on(); };
+    }
     try {
         surface = makeDesktopSurface(choice.kind, paths, session);
     } catch (const std::exception& e) {

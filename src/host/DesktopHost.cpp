@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <utility>
 
 namespace orbiclock {
 
@@ -247,8 +248,15 @@ void DesktopHost::renewOnMinute(bool clockSet)
             hostLog(QStringLiteral("cannot read the monitors: %1").arg(text(e.what())));
         }
     }
+    // Nobody sees the desktop: nothing is drawn until someone does.
+    if (m_showing && m_options.screenOff && m_options.screenOff()) {
+        m_missedWhileOff = true;
+        armMinuteTimer();
+        return;
+    }
+    const bool catchUp = std::exchange(m_missedWhileOff, false);
     const std::int32_t every = m_surface.cheapRenewal() ? 1 : m_options.renewMinutes;
-    if (m_showing && (monitorsChanged || clockSet || renewalDue(m_lastRenewal, now, every))) {
+    if (m_showing && (catchUp || monitorsChanged || clockSet || renewalDue(m_lastRenewal, now, every))) {
         try {
             m_renewal.renew(now);
             m_lastRenewal = now;

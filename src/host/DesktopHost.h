@@ -45,6 +45,9 @@ public:
         std::filesystem::path zoneFile = "/etc/localtime"; ///< the system's time zone, watched
         std::filesystem::path updateProgram;   ///< run for a whole update; empty: AppPaths::mainProgram
         bool keepCurrent = true;                ///< run the update on the triggers above
+        /// Whether nobody can see the desktop now (the screen saver on); nothing is drawn then, and
+        /// the picture is renewed at the first minute it is seen again. None: always seen.
+        std::function<bool()> screenOff;
     };
 
     DesktopHost(AppPaths paths, DesktopSession session, DesktopSurface& surface, Options options);
@@ -91,6 +94,7 @@ private:
     WallClock::time_point m_lastRenewal {};
     bool m_showing = false;    ///< a wallpaper is on the desktop and renewed
     bool m_lastFailed = false; ///< the last renewal failed: said once in the log, until one works
+    bool m_missedWhileOff = false; ///< minutes passed unseen: the next seen one renews at once
 };
 
 } // namespace orbiclock

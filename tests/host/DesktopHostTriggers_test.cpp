@@ -127,6 +127,7 @@ protected:
         options.zoneFile = m_zoneFile;
         options.updateProgram = m_update;
         options.choice = "test";
+        options.screenOff = [this] { return m_screenOff; };
         return std::make_unique<DesktopHost>(*m_paths, DesktopSession::forDisplay(*m_paths, ""), m_surface, options);
     }
 
@@ -139,6 +140,7 @@ protected:
     WallClock::time_point m_now = WallClock::time_point(sys_days(2026y / 6 / 1)) + hours(23) + minutes(58);
     std::vector<Monitor> m_monitors {monitor(1024, 768)};
     RecordingSurface m_surface;
+    bool m_screenOff = false;
 };
 
 TEST_F(DesktopHostTriggers, MidnightRunsTheUpdateOnceAndTheMinutesRenewThePicture)
@@ -210,6 +212,25 @@ TEST_F(DesktopHostTriggers, ClockSetZoneChangeAndNewMonitorsAreFollowed)
     host->onMinute(false);
     EXPECT_TRUE(spinUntil([&] { return updateRuns() == 3; }));
     EXPECT_EQ(m_surface.sizes.front(), (std::pair<int, int> {1280, 1024}));
+}
+
+TEST_F(DesktopHostTriggers, NothingIsDrawnWhileTheScreenSaverIsOnAndTheFirstSeenMinuteCatchesUp)
+{
+    auto host = makeHost();
+    m_now -= hours(2);
+    host->start();
+    const int shows = m_surface.shows;
+    m_screenOff = true;
+    for (int i = 0; i < 3; ++i) {
+        m_now += minutes(1);
+        host->onMinute(false);
+    }
+    EXPECT_EQ(m_surface.shows, shows) << "drawn while nobody could see it";
+    m_screenOff = false;
+    m_now += seconds(10); // within the same minute as the last unseen wake
+    host->onMinute(false);
+    EXPECT_EQ(m_surface.shows, shows + 1) << "one catch-up renewal when the screen is seen again";
+    EXPECT_EQ(updateRuns(), 0);
 }
 
 } // namespace
