@@ -34,6 +34,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -170,11 +171,22 @@ void EncodePng(benchmark::State& state)
     state.counters["raw_bytes"] = static_cast<double>(pixels.pixels.size() * 3);
 }
 
-BENCHMARK(Renewal_Live)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK(Renewal_Image)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK(Renewal_ImageFile)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK(Renewal_First)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK(EncodePng)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+/// On a shared machine the fastest of several repetitions (--benchmark_repetitions=10) is the figure
+/// least disturbed by the other processes.
+double fastest(const std::vector<double>& values)
+{
+    return *std::min_element(values.begin(), values.end());
+}
+
+#define RENEWAL_BENCHMARK(name)                                                                                \
+    BENCHMARK(name)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->ComputeStatistics( \
+        "min", fastest)
+
+RENEWAL_BENCHMARK(Renewal_Live);
+RENEWAL_BENCHMARK(Renewal_Image);
+RENEWAL_BENCHMARK(Renewal_ImageFile);
+RENEWAL_BENCHMARK(Renewal_First);
+RENEWAL_BENCHMARK(EncodePng);
 
 } // namespace
 
