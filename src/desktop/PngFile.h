@@ -8,7 +8,8 @@
 namespace orbiclock {
 
 /// `image` as the bytes of an 8-bit RGB PNG (no alpha: the pixels are opaque). Tuned for a picture
-/// made anew every few minutes rather than for size: zlib level 1, rows filtered with "Sub" only.
+/// made anew every minute rather than for size: zlib level 1, rows mostly of one flat colour left
+/// unfiltered and any other row filtered with "Sub".
 /// Raises RangeError for an empty image or one whose pixel count is not width × height, and
 /// OrbiclockError when libpng fails.
 std::string encodePng(const PixelImage& image);

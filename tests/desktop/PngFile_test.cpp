@@ -10,7 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <cerrno>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 namespace orbiclock {
 namespace {
@@ -31,6 +36,34 @@ PixelImage pattern(std::int32_t width, std::int32_t height)
         }
     }
     return image;
+}
+
+/// The filter byte in front of each row of an 8-bit RGB PNG's image data (its IDAT chunks inflated).
+std::vector<int> rowFilters(const std::string& png, std::int32_t width, std::int32_t height)
+{
+    const auto number = [&png](std::size_t at) {
+        return static_cast<std::size_t>(static_cast<unsigned char>(png.at(at))) << 24
+               | static_cast<std::size_t>(static_cast<unsigned char>(png.at(at + 1))) << 16
+               | static_cast<std::size_t>(static_cast<unsigned char>(png.at(at + 2))) << 8
+               | static_cast<std::size_t>(static_cast<unsigned char>(png.at(at + 3)));
+    };
+    std::string compressed;
+    for (std::size_t at = 8; at + 8 <= png.size();) {
+        const std::size_t length = number(at);
+        if (png.compare(at + 4, 4, "IDAT") == 0)
+            compressed += png.substr(at + 8, length);
+        at += length + 12;
+    }
+    const std::size_t stride = static_cast<std::size_t>(width) * 3 + 1;
+    std::vector<unsigned char> data(stride * static_cast<std::size_t>(height));
+    uLongf size = static_cast<uLongf>(data.size());
+    if (uncompress(data.data(), &size, reinterpret_cast<const Bytef*>(compressed.data()),
+                   static_cast<uLong>(compressed.size())) != Z_OK || size != data.size())
+        throw std::runtime_error("the image data does not inflate to " + std::to_string(data.size()) + " bytes");
+    std::vector<int> filters;
+    for (std::int32_t y = 0; y < height; ++y)
+        filters.push_back(data[static_cast<std::size_t>(y) * stride]);
+    return filters;
 }
 
 void expectSamePixels(const testing::DecodedPng& png, const PixelImage& image)
@@ -64,6 +97,53 @@ TEST(PngFile, WritesAnRgbPngThatReadsBackPixelForPixel)
         EXPECT_EQ(static_cast<int>(bytes[24]), 8) << "bit depth";
         EXPECT_EQ(static_cast<int>(bytes[25]), 2) << "colour type";
     }
+}
+
+/// Rows as a wallpaper has them, by kind: flat colour, flat with a few marks (a dotted line, a label),
+/// a gradient, and flat for exactly three quarters of the row.
+enum class RowKind { Flat, Marked, Gradient, ThreeQuartersFlat, LessThanThreeQuartersFlat };
+
+TEST(PngFile, LeavesRowsOfFlatColourUnfilteredAndFiltersOtherRowsWithSub)
+{
+    constexpr std::int32_t width = 40;
+    const std::vector<std::pair<RowKind, int>> rows {
+        {RowKind::Flat, 0},       {RowKind::Gradient, 1},   {RowKind::Marked, 0},
+        {RowKind::Gradient, 1},   {RowKind::Flat, 0},       {RowKind::ThreeQuartersFlat, 0},
+        {RowKind::LessThanThreeQuartersFlat, 1},
+    };
+    PixelImage image {width, static_cast<std::int32_t>(rows.size()), {}};
+    for (std::size_t y = 0; y < rows.size(); ++y) {
+        for (std::int32_t x = 0; x < width; ++x) {
+            std::uint32_t pixel = 0xFF141B5Au;
+            switch (rows[y].first) {
+            case RowKind::Flat: break;
+            case RowKind::Marked:
+                if (x % 10 == 3)
+                    pixel = 0xFFFFFF00u;
+                break;
+            case RowKind::Gradient: pixel = 0xFF000000u | static_cast<std::uint32_t>(x * 6) << 16 | static_cast<std::uint32_t>(y * 30); break;
+            // Pixels 0 to 8 differ from each other and from the colour after them: 30 of the 40 pixels
+            // repeat the one before, exactly three quarters; one more differing pixel is too many.
+            case RowKind::ThreeQuartersFlat:
+                if (x < 9)
+                    pixel = 0xFF000000u | static_cast<std::uint32_t>(x);
+                break;
+            case RowKind::LessThanThreeQuartersFlat:
+                if (x < 10)
+                    pixel = 0xFF000000u | static_cast<std::uint32_t>(x);
+                break;
+            }
+            image.pixels.push_back(pixel);
+        }
+    }
+    const std::string png = encodePng(image);
+    const std::vector<int> filters = rowFilters(png, image.width, image.height);
+    for (std::size_t y = 0; y < rows.size(); ++y)
+        EXPECT_EQ(filters.at(y), rows[y].second) << "row " << y << " (0: none, 1: sub)";
+
+    TempFolder folder("png-file");
+    writePngFile(folder / "mixed.png", image);
+    expectSamePixels(testing::decodePng(folder / "mixed.png"), image);
 }
 
 TEST(PngFile, RefusesAnEmptyPictureAndOneWithTheWrongPixelCount)
