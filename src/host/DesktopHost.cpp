@@ -180,6 +180,7 @@ QString DesktopHost::apply()
         m_triggers.built(m_renewal.model()->builtDate);
         const WallClock::time_point now = m_options.clock();
         m_renewal.renew(now);
+        WallpaperRenewal::releaseMemory();
         m_lastRenewal = now;
         m_showing = true;
         m_lastFailed = false;
@@ -259,6 +260,7 @@ void DesktopHost::renewOnMinute(bool clockSet)
     if (m_showing && (catchUp || monitorsChanged || clockSet || renewalDue(m_lastRenewal, now, every))) {
         try {
             m_renewal.renew(now);
+            WallpaperRenewal::releaseMemory();
             m_lastRenewal = now;
             if (m_lastFailed)
                 hostLog(QStringLiteral("the wallpaper is renewed again"));

@@ -5,6 +5,8 @@
 #include "desktop/DesktopSurface.h"
 #include "picture/WallpaperModelFile.h"
 
+#include <malloc.h>
+
 namespace orbiclock {
 
 WallpaperRenewal::WallpaperRenewal(AppPaths paths, DesktopSurface& surface)
@@ -48,6 +50,13 @@ void WallpaperRenewal::renew(WallClock::time_point now)
     if (m_onShown)
         for (std::size_t i = 0; i < drawings.size(); ++i)
             m_onShown(i, drawings[i]);
+}
+
+void WallpaperRenewal::releaseMemory() noexcept
+{
+    // Each renewal frees some megabytes of pictures the allocator would otherwise keep for the
+    // process's whole life; the process waits a minute before it needs any again.
+    ::malloc_trim(0);
 }
 
 } // namespace orbiclock

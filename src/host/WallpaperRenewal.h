@@ -38,6 +38,8 @@ public:
     /// Draws every monitor's picture at `now` and shows them. Raises the desktop's DesktopError, or
     /// OrbiclockError when an image cannot be read; what the desktop showed before stays then.
     void renew(WallClock::time_point now);
+    /// Gives back to the system what the last renewal no longer needs (call once it is done with).
+    static void releaseMemory() noexcept;
 
 private:
     AppPaths m_paths;
