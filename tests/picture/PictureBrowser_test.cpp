@@ -55,62 +55,13 @@ private:
     DefaultUpdateSteps m_real;
 };
 
-std::vector<std::string> splitOn(const std::string& text, char separator)
-{
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t end = text.find(separator, start);
-        parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos)
-            return parts;
-        start = end + 1;
-    }
-}
-
-std::string percentDecoded(const std::string& text)
-{
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
 /// Runs the page in Chromium in `zone` and returns the collector's records, fields decoded.
 std::vector<std::vector<std::string>> runInChromium(const fs::path& page, const fs::path& profile,
                                                     const std::string& zone)
 {
     const std::string command = chromiumCommand(zone, profile) + " --virtual-time-budget=4000 --dump-dom file://" +
                                 page.string() + " 2>/dev/null";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-    if (!pipe)
-        throw std::runtime_error("cannot start " + command);
-    std::string dom;
-    char buffer[65536];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;)
-        dom.append(buffer, got);
-
-    const std::string open = "<pre id=\"orbiclock-results\">";
-    const std::size_t from = dom.find(open);
-    const std::size_t to = dom.find("</pre>", from);
-    if (from == std::string::npos || to == std::string::npos)
-        throw std::runtime_error("no results in the page Chromium dumped (" + std::to_string(dom.size()) + " bytes)");
-    std::vector<std::vector<std::string>> records;
-    for (const std::string& line : splitOn(dom.substr(from + open.size(), to - from - open.size()), '\n')) {
-        if (line.empty())
-            continue;
-        std::vector<std::string> fields;
-        for (const std::string& field : splitOn(line, '\t'))
-            fields.push_back(percentDecoded(field));
-        records.push_back(fields);
-    }
-    return records;
+    return collectedRecords(commandOutput(command), "<pre id=\"orbiclock-results\">");
 }
 
 std::string cssColour(std::uint32_t colour)

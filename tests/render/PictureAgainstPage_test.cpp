@@ -91,33 +91,6 @@ const Scenario kScenarios[] = {
     {"screen2560x1440_night_over_Europe", {2560, 1440}, 2026, 12, 21, 23, 30},
 };
 
-std::vector<std::string> splitOn(const std::string& text, char separator)
-{
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t end = text.find(separator, start);
-        parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos)
-            return parts;
-        start = end + 1;
-    }
-}
-
-std::string percentDecoded(const std::string& text)
-{
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
 std::string cssColour(std::uint32_t colour)
 {
     return "rgb(" + std::to_string((colour >> 16) & 0xFF) + ", " + std::to_string((colour >> 8) & 0xFF) + ", " +
@@ -156,34 +129,14 @@ ChromiumRun runChromium(const fs::path& folder, const fs::path& page, ScreenSize
                                 std::to_string(screen.width) + "," + std::to_string(screen.height) +
                                 " --virtual-time-budget=4000 --screenshot=" + png.string() + " --dump-dom file://" +
                                 page.string() + " 2>/dev/null";
-    std::string dom;
-    {
-        std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-        if (!pipe)
-            throw std::runtime_error("cannot start " + command);
-        char buffer[65536];
-        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;)
-            dom.append(buffer, got);
-    }
+    const std::string dom = commandOutput(command);
     ChromiumRun run;
     run.shot = QImage(QString::fromStdString(png.string()));
     if (run.shot.isNull())
         throw std::runtime_error("Chromium made no screenshot: " + command);
     run.shot = run.shot.convertToFormat(QImage::Format_RGB32);
 
-    const std::string open = "<pre id=\"orbiclock-results\" style=\"display:none\">";
-    const std::size_t from = dom.find(open);
-    const std::size_t to = dom.find("</pre>", from);
-    if (from == std::string::npos || to == std::string::npos)
-        throw std::runtime_error("no results in the page Chromium dumped (" + std::to_string(dom.size()) + " bytes)");
-    for (const std::string& line : splitOn(dom.substr(from + open.size(), to - from - open.size()), '\n')) {
-        if (line.empty())
-            continue;
-        std::vector<std::string> fields;
-        for (const std::string& field : splitOn(line, '\t'))
-            fields.push_back(percentDecoded(field));
-        run.records.push_back(fields);
-    }
+    run.records = collectedRecords(dom, "<pre id=\"orbiclock-results\" style=\"display:none\">");
     return run;
 }
 

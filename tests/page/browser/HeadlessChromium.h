@@ -9,10 +9,12 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace orbiclock::browsertest {
 
@@ -60,6 +62,69 @@ inline std::string withFixedClock(std::string page, std::time_t instant)
         throw std::runtime_error("the page has no script");
     page.insert(firstScript, "<script>\r\n" + prelude + "</script>\r\n");
     return page;
+}
+
+/// `text` cut at every `separator` (an empty text gives one empty part).
+inline std::vector<std::string> splitOn(const std::string& text, char separator)
+{
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = text.find(separator, start);
+        parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos)
+            return parts;
+        start = end + 1;
+    }
+}
+
+/// `text` with every "%XX" turned back into its byte.
+inline std::string percentDecoded(const std::string& text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+/// What a shell command writes on its standard output. Raises when it cannot be started.
+inline std::string commandOutput(const std::string& command)
+{
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+    if (!pipe)
+        throw std::runtime_error("cannot start " + command);
+    std::string output;
+    char buffer[65536];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;)
+        output.append(buffer, got);
+    return output;
+}
+
+/// The records a page's collector script left in the element that begins with `openTag` (e.g.
+/// "<pre id=\"orbiclock-results\">") of the DOM Chromium dumped: one per line, fields separated by
+/// tabs and percent-encoded, returned decoded. Raises when the element is missing.
+inline std::vector<std::vector<std::string>> collectedRecords(const std::string& dom, const std::string& openTag)
+{
+    const std::size_t from = dom.find(openTag);
+    const std::size_t to = dom.find("</pre>", from);
+    if (from == std::string::npos || to == std::string::npos)
+        throw std::runtime_error("no results in the page Chromium dumped (" + std::to_string(dom.size()) + " bytes)");
+    std::vector<std::vector<std::string>> records;
+    for (const std::string& line : splitOn(dom.substr(from + openTag.size(), to - from - openTag.size()), '\n')) {
+        if (line.empty())
+            continue;
+        std::vector<std::string> fields;
+        for (const std::string& field : splitOn(line, '\t'))
+            fields.push_back(percentDecoded(field));
+        records.push_back(fields);
+    }
+    return records;
 }
 
 /// A folder of its own for one browser test, "/tmp/<prefix>-XXXXXX". Raises when Chromium is missing
