@@ -75,11 +75,18 @@ gnome_rig_start() {
         return 1
     fi
     # The shell starts in the overview, which hides the background behind a dimmed copy.
-    gnome_rig_bus_call org.gnome.Shell /org/gnome/Shell org.freedesktop.DBus.Properties.Set \
-        org.gnome.Shell OverviewActive '<false>' >/dev/null || return 1
-    gnome_rig_wait_for 20 gnome_rig_overview_closed || { echo "gnome rig: the overview stays open" >&2; return 1; }
+    # A shell still busy starting (a loaded machine) may open it again after the first request: ask
+    # until it stays closed.
+    gnome_rig_wait_for 60 gnome_rig_close_overview || { echo "gnome rig: the overview stays open" >&2; return 1; }
     # The overview's closing animation and the first frame of the background.
     sleep 1
+}
+
+gnome_rig_close_overview() {
+    gnome_rig_bus_call org.gnome.Shell /org/gnome/Shell org.freedesktop.DBus.Properties.Set \
+        org.gnome.Shell OverviewActive '<false>' >/dev/null || return 1
+    sleep 1
+    gnome_rig_overview_closed
 }
 
 gnome_rig_overview_closed() {

@@ -10,7 +10,7 @@ rig_stop_groups() {
         kill -TERM -- "-$pid" 2>/dev/null
         for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
         kill -KILL -- "-$pid" 2>/dev/null
-        wait "$pid" 2>/dev/null
+        { wait "$pid"; } 2>/dev/null # a daemon that crashes on the way out is not news here
     done
 }
 
