@@ -10,6 +10,7 @@
 
 #include "BenchPlaces.h"
 #include "support/QuietDesktop.h"
+#include "support/QuietUpdateHost.h"
 
 #include "astro/Clock.h"
 #include "astro/DateTime.h"
@@ -65,7 +66,7 @@ public:
             visibleCount = std::max(visibleCount, row.IDX);
         bench::RowsCursor cursor(std::move(places));
         const FixedClock clock(encodeDate(2024, 12, 21) + encodeTime(14, 30, 0, 0));
-        NullUpdateHost window;
+        testsupport::QuietUpdateHost window;
         testsupport::QuietDesktop desktop;
         UpdatePipeline pipeline(*m_paths, UpdateEnvironment{&clock, kScreen, screenBandFor(kScreen.width).overlay},
                                 window, desktop);
@@ -85,15 +86,6 @@ public:
     fs::path scratchFile() const { return m_dir / "wallpaper.png"; }
 
 private:
-    class NullUpdateHost final : public UpdateHost {
-    public:
-        void setWindowEnabled(bool) override {}
-        void setStatusText(const std::string&) override {}
-        void setStatusVisible(bool) override {}
-        void processMessages() override {}
-        void setLocationsChanged(bool) override {}
-    };
-
     fs::path m_dir;
     std::unique_ptr<AppPaths> m_paths;
     WallpaperModel m_model;
