@@ -74,19 +74,6 @@ void redirectOutput(const std::filesystem::path& file)
     }
 }
 
-/// The supervisor lets go of the output of whoever started it: its child has it, and says what it has
-/// to say there before it turns to its own log.
-void releaseStartersOutput()
-{
-    const int nothing = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-    if (nothing < 0)
-        return;
-    ::dup2(nothing, STDIN_FILENO);
-    ::dup2(nothing, STDOUT_FILENO);
-    ::dup2(nothing, STDERR_FILENO);
-    ::close(nothing);
-}
-
 /// Set in the environment of the process that does the work, below its supervisor.
 constexpr const char* kWorkerMarker = "ORBICLOCK_DESKTOP_WORKER";
 
@@ -101,7 +88,9 @@ int main(int argc, char** argv)
         std::vector<char*> arguments(argv, argv + argc);
         arguments.push_back(nullptr);
         arguments[0] = const_cast<char*>(self.c_str());
-        return runSupervised(arguments.data(), kWorkerMarker, releaseStartersOutput);
+        // The supervisor lets go of the output of whoever started it: its child has it, and says what it
+        // has to say there before it turns to its own log.
+        return runSupervised(arguments.data(), kWorkerMarker, [] { redirectOutput("/dev/null"); });
     }
     ::unsetenv(kWorkerMarker); // the updates it runs are not workers of anything
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "astro/DateTime.h"
 #include "picture/WallpaperModel.h"
 
 #include <chrono>
@@ -8,6 +9,16 @@
 namespace orbiclock {
 
 using WallClock = std::chrono::system_clock;
+
+/// The computer's local calendar at one instant, as the update reads it.
+struct LocalCalendar {
+    CivilDate date;
+    std::int32_t offsetMinutes = 0; ///< local time minus universal time
+    friend bool operator==(const LocalCalendar&, const LocalCalendar&) = default;
+};
+
+/// The local calendar of this process's time zone at `instant`.
+LocalCalendar localCalendarAt(WallClock::time_point instant);
 
 /// The local time of day at `instant` in this process's time zone (TZ, else /etc/localtime), as the
 /// page's script reads it from the computer's clock.

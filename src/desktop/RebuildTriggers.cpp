@@ -1,9 +1,6 @@
 #include "desktop/RebuildTriggers.h"
 
-#include "base/OrbiclockError.h"
-
 #include <cstdio>
-#include <ctime>
 
 namespace orbiclock {
 namespace {
@@ -24,16 +21,6 @@ std::string offsetText(std::int32_t minutes)
 }
 
 } // namespace
-
-LocalCalendar localCalendarAt(WallClock::time_point instant)
-{
-    const std::time_t seconds = WallClock::to_time_t(std::chrono::floor<std::chrono::seconds>(instant));
-    std::tm local {};
-    if (::localtime_r(&seconds, &local) == nullptr)
-        throw OrbiclockError("The local time cannot be worked out");
-    return LocalCalendar {CivilDate {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday},
-                          static_cast<std::int32_t>(local.tm_gmtoff / 60)};
-}
 
 void RebuildTriggers::built(CivilDate date)
 {

@@ -10,16 +10,6 @@
 
 namespace orbiclock {
 
-/// The computer's local calendar at one instant, as the update reads it.
-struct LocalCalendar {
-    CivilDate date;
-    std::int32_t offsetMinutes = 0; ///< local time minus universal time
-    friend bool operator==(const LocalCalendar&, const LocalCalendar&) = default;
-};
-
-/// The local calendar of this process's time zone at `instant`.
-LocalCalendar localCalendarAt(WallClock::time_point instant);
-
 /// What happened since the last wake of the desktop process.
 struct WakeFacts {
     WallClock::time_point now;

@@ -172,15 +172,12 @@ QString DesktopHost::apply()
             m_surface.clear(desktopColourRgb(state.color));
             return {};
         }
-        if (m_options.monitors) {
-            m_monitors = m_options.monitors();
-            m_renewal.setMonitors(m_monitors);
-        }
+        if (m_options.monitors)
+            m_renewal.setMonitors(m_options.monitors());
         m_renewal.loadModel();
         m_triggers.built(m_renewal.model()->builtDate);
         const WallClock::time_point now = m_options.clock();
         m_renewal.renew(now);
-        WallpaperRenewal::releaseMemory();
         m_lastRenewal = now;
         m_showing = true;
         m_lastFailed = false;
@@ -235,11 +232,11 @@ void DesktopHost::renewOnMinute(bool clockSet)
     if (m_showing && m_options.monitors) {
         try {
             std::vector<Monitor> monitors = m_options.monitors();
-            if (monitors != m_monitors) {
-                const bool primaryResized = monitors.empty() || m_monitors.empty()
-                    || monitors.front().logicalSize() != m_monitors.front().logicalSize();
-                m_monitors = std::move(monitors);
-                m_renewal.setMonitors(m_monitors);
+            const std::vector<Monitor>& shown = m_renewal.monitors();
+            if (monitors != shown) {
+                const bool primaryResized = monitors.empty() || shown.empty()
+                    || monitors.front().logicalSize() != shown.front().logicalSize();
+                m_renewal.setMonitors(std::move(monitors));
                 monitorsChanged = true;
                 // The page and its overlays are laid out for the primary monitor.
                 if (primaryResized && m_options.keepCurrent)
@@ -260,7 +257,6 @@ void DesktopHost::renewOnMinute(bool clockSet)
     if (m_showing && (catchUp || monitorsChanged || clockSet || renewalDue(m_lastRenewal, now, every))) {
         try {
             m_renewal.renew(now);
-            WallpaperRenewal::releaseMemory();
             m_lastRenewal = now;
             if (m_lastFailed)
                 hostLog(QStringLiteral("the wallpaper is renewed again"));

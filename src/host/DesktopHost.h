@@ -90,7 +90,6 @@ private:
     RebuildTriggers m_triggers;
     QProcess m_update;
     std::string m_updateReason;
-    std::vector<Monitor> m_monitors;
     WallClock::time_point m_lastRenewal {};
     bool m_showing = false;    ///< a wallpaper is on the desktop and renewed
     bool m_lastFailed = false; ///< the last renewal failed: said once in the log, until one works

@@ -1,6 +1,5 @@
 #include "host/WallpaperRenewal.h"
 
-#include "base/AtomicFile.h"
 #include "base/OrbiclockError.h"
 #include "desktop/DesktopSurface.h"
 #include "picture/WallpaperModelFile.h"
@@ -16,14 +15,18 @@ WallpaperRenewal::WallpaperRenewal(AppPaths paths, DesktopSurface& surface)
 
 void WallpaperRenewal::loadModel()
 {
-    const std::filesystem::path file = m_paths.wallpaperModel();
-    std::string text;
-    if (const int result = readFileContents(file, text); result != 0)
-        throw OrbiclockError("Cannot read the wallpaper model " + file.string() + ": " + errnoText(result));
-    m_model = std::make_shared<const WallpaperModel>(parseWallpaperModel(text));
+    m_model = std::make_shared<const WallpaperModel>(readWallpaperModel(m_paths.wallpaperModel()));
 }
 
 void WallpaperRenewal::renew(WallClock::time_point now)
+{
+    drawAndShow(now);
+    // The pictures just drawn are gone: some megabytes the allocator would otherwise keep for the
+    // process's whole life, while it waits a minute before it needs any again.
+    ::malloc_trim(0);
+}
+
+void WallpaperRenewal::drawAndShow(WallClock::time_point now)
 {
     if (!m_model)
         throw OrbiclockError("No wallpaper model has been read yet");
@@ -50,13 +53,6 @@ void WallpaperRenewal::renew(WallClock::time_point now)
     if (m_onShown)
         for (std::size_t i = 0; i < drawings.size(); ++i)
             m_onShown(i, drawings[i]);
-}
-
-void WallpaperRenewal::releaseMemory() noexcept
-{
-    // Each renewal frees some megabytes of pictures the allocator would otherwise keep for the
-    // process's whole life; the process waits a minute before it needs any again.
-    ::malloc_trim(0);
 }
 
 } // namespace orbiclock

@@ -33,15 +33,18 @@ public:
     /// The model in use; null before the first one is read.
     const WallpaperModel* model() const noexcept { return m_model.get(); }
     void setMonitors(std::vector<Monitor> monitors) { m_monitors = std::move(monitors); }
+    /// The monitors the pictures are drawn for.
+    const std::vector<Monitor>& monitors() const noexcept { return m_monitors; }
     void onShown(ShownHandler handler) { m_onShown = std::move(handler); }
 
     /// Draws every monitor's picture at `now` and shows them. Raises the desktop's DesktopError, or
-    /// OrbiclockError when an image cannot be read; what the desktop showed before stays then.
+    /// OrbiclockError when an image cannot be read; what the desktop showed before stays then. The
+    /// memory of the pictures is given back to the system afterwards.
     void renew(WallClock::time_point now);
-    /// Gives back to the system what the last renewal no longer needs (call once it is done with).
-    static void releaseMemory() noexcept;
 
 private:
+    void drawAndShow(WallClock::time_point now);
+
     AppPaths m_paths;
     DesktopSurface& m_surface;
     std::shared_ptr<const WallpaperModel> m_model;
