@@ -1,17 +1,29 @@
 #pragma once
 
 // A CommandRunner that plays gsettings and xfconf-query over settings held in memory, and records
-// every command, so the surfaces' tests see what they asked and what the desktop would now hold.
+// every command, so the surfaces' tests see what they asked and what the desktop would now hold; and
+// the one-colour pictures those tests hand the surfaces.
 
 #include "desktop/CommandRunner.h"
+#include "desktop/DesktopSurface.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 namespace orbiclock::testsupport {
+
+/// A picture of `monitor`'s device pixels, all of the colour `rgb` (0xRRGGBB).
+inline MonitorPicture filledPicture(const Monitor& monitor, std::uint32_t rgb)
+{
+    MonitorPicture picture {monitor, {monitor.widthPx, monitor.heightPx, {}}};
+    picture.image.pixels.assign(static_cast<std::size_t>(monitor.widthPx) * static_cast<std::size_t>(monitor.heightPx),
+                                0xFF000000u | rgb);
+    return picture;
+}
 
 class FakeDesktopTools final : public CommandRunner {
 public:

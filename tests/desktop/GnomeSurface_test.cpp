@@ -5,6 +5,7 @@
 
 #include "FakeDesktopTools.h"
 #include "support/DecodedPng.h"
+#include "support/FileText.h"
 #include "support/TempFolder.h"
 #include "update/DesktopBackend.h"
 
@@ -13,7 +14,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace orbiclock {
 namespace {
@@ -22,6 +22,8 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using testsupport::FakeDesktopTools;
 using testsupport::TempFolder;
+using testsupport::filledPicture;
+using testsupport::fileText;
 
 constexpr const char* kSchema = "org.gnome.desktop.background";
 
@@ -40,29 +42,13 @@ Monitor monitorAt(std::string name, std::int32_t x, std::int32_t y, std::int32_t
     return monitor;
 }
 
-MonitorPicture filled(const Monitor& monitor, std::uint32_t rgb)
-{
-    MonitorPicture picture {monitor, {monitor.widthPx, monitor.heightPx, {}}};
-    picture.image.pixels.assign(static_cast<std::size_t>(monitor.widthPx) * static_cast<std::size_t>(monitor.heightPx),
-                                0xFF000000u | rgb);
-    return picture;
-}
-
-std::string readText(const std::filesystem::path& file)
-{
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // ---- The spanned image -------------------------------------------------------------------------
 
 TEST(SpanPictures, PlacesMonitorsOfADeviceLayoutAtTheirPositionsAndFillsTheGapWithThePageColour)
 {
     // A 4 × 2 monitor one pixel lower than the 2 × 3 one on its right: no monitor covers the row above it.
-    const PixelImage span = spanPictures({filled(monitorAt("A", 0, 1, 4, 2), 0x112233),
-                                          filled(monitorAt("B", 4, 0, 2, 3), 0x445566)},
+    const PixelImage span = spanPictures({filledPicture(monitorAt("A", 0, 1, 4, 2), 0x112233),
+                                          filledPicture(monitorAt("B", 4, 0, 2, 3), 0x445566)},
                                          MonitorLayoutUnits::DevicePixels);
     ASSERT_EQ(span.width, 6);
     ASSERT_EQ(span.height, 3);
@@ -75,8 +61,8 @@ TEST(SpanPictures, PlacesMonitorsOfADeviceLayoutAtTheirPositionsAndFillsTheGapWi
 
 TEST(SpanPictures, ShiftsANegativeLayoutToTheOrigin)
 {
-    const PixelImage span = spanPictures({filled(monitorAt("right", 0, 0, 2, 2), 0x0000FF),
-                                          filled(monitorAt("left", -3, 0, 3, 2), 0xFF0000)},
+    const PixelImage span = spanPictures({filledPicture(monitorAt("right", 0, 0, 2, 2), 0x0000FF),
+                                          filledPicture(monitorAt("left", -3, 0, 3, 2), 0xFF0000)},
                                          MonitorLayoutUnits::DevicePixels);
     ASSERT_EQ(span.width, 5);
     EXPECT_EQ(span.at(0, 0), 0xFFFF0000u);
@@ -87,9 +73,9 @@ TEST(SpanPictures, DrawsALogicalLayoutAtTheHighestScaleAndResamplesTheOthers)
 {
     // A scale-2 monitor of 4 × 4 device pixels (2 × 2 logical) left of a scale-1 one of 2 × 2 pixels at
     // logical x 2: at scale 2 the second covers 4 × 4 pixels from x 4.
-    MonitorPicture sharp = filled(monitorAt("sharp", 0, 0, 4, 4, 2.0), 0x101010);
+    MonitorPicture sharp = filledPicture(monitorAt("sharp", 0, 0, 4, 4, 2.0), 0x101010);
     sharp.image.pixels[0] = 0xFFFFFFFFu; // its own top left pixel, kept as it is
-    MonitorPicture plain = filled(monitorAt("plain", 2, 0, 2, 2), 0x202020);
+    MonitorPicture plain = filledPicture(monitorAt("plain", 2, 0, 2, 2), 0x202020);
     plain.image.pixels[1] = 0xFFABCDEFu; // top right pixel: becomes a 2 × 2 block
     const PixelImage span = spanPictures({sharp, plain}, MonitorLayoutUnits::LogicalPixels);
     ASSERT_EQ(span.width, 8);
@@ -105,7 +91,7 @@ TEST(SpanPictures, DrawsALogicalLayoutAtTheHighestScaleAndResamplesTheOthers)
 
 TEST(SpanPictures, RefusesAPictureOfTheWrongSizeAndNoPictures)
 {
-    MonitorPicture wrong = filled(monitorAt("HDMI-1", 0, 0, 4, 4), 0);
+    MonitorPicture wrong = filledPicture(monitorAt("HDMI-1", 0, 0, 4, 4), 0);
     wrong.image.width = 3;
     try {
         spanPictures({wrong}, MonitorLayoutUnits::DevicePixels);
@@ -147,8 +133,8 @@ protected:
     std::filesystem::path saved = folder / "config" / "orbiclock" / GnomeSurface::kSavedSettingsName;
     FakeDesktopTools tools;
     GnomeSurface surface {tools, images, saved, MonitorLayoutUnits::DevicePixels};
-    std::vector<MonitorPicture> red {filled(monitorAt("A", 0, 0, 3, 2), 0xFF0000)};
-    std::vector<MonitorPicture> blue {filled(monitorAt("A", 0, 0, 3, 2), 0x0000FF)};
+    std::vector<MonitorPicture> red {filledPicture(monitorAt("A", 0, 0, 3, 2), 0xFF0000)};
+    std::vector<MonitorPicture> blue {filledPicture(monitorAt("A", 0, 0, 3, 2), 0x0000FF)};
 };
 
 TEST_F(GnomeSurfaceTest, ShowsTheSpannedPictureThroughBothUrisWithItsOptionsAndColour)
@@ -198,7 +184,7 @@ TEST_F(GnomeSurfaceTest, SkipsTheWriteAndTheCommandsWhenThePixelsEqualTheLastSho
     surface.show(red);
     const auto written = std::filesystem::last_write_time(images / "Orbiclock-wallpaper-a.png");
     const std::size_t commands = tools.commands.size();
-    std::vector<MonitorPicture> sameRed {filled(monitorAt("A", 0, 0, 3, 2), 0xFF0000)};
+    std::vector<MonitorPicture> sameRed {filledPicture(monitorAt("A", 0, 0, 3, 2), 0xFF0000)};
     surface.show(sameRed);
     EXPECT_EQ(tools.commands.size(), commands);
     EXPECT_THAT(imageFiles(), ElementsAre("Orbiclock-wallpaper-a.png"));
@@ -208,7 +194,7 @@ TEST_F(GnomeSurfaceTest, SkipsTheWriteAndTheCommandsWhenThePixelsEqualTheLastSho
 TEST_F(GnomeSurfaceTest, SavesTheUsersSettingsOnceBeforeTheFirstChangeAsCommandsThatReplay)
 {
     surface.show(red);
-    const std::string text = readText(saved);
+    const std::string text = fileText(saved);
     EXPECT_THAT(text, HasSubstr("gsettings set org.gnome.desktop.background picture-uri "
                                 "''\\''file:///usr/share/backgrounds/it'\\''\\'\\'''\\''s.webp'\\'''\n"));
     EXPECT_THAT(text, HasSubstr("gsettings set org.gnome.desktop.background picture-options ''\\''zoom'\\'''\n"));
@@ -221,7 +207,7 @@ TEST_F(GnomeSurfaceTest, SavesTheUsersSettingsOnceBeforeTheFirstChangeAsCommands
     GnomeSurface nextRun(tools, images, saved, MonitorLayoutUnits::DevicePixels);
     nextRun.clear(0x141B5A);
     nextRun.show(blue);
-    EXPECT_EQ(readText(saved), text);
+    EXPECT_EQ(fileText(saved), text);
 }
 
 TEST_F(GnomeSurfaceTest, ClearLeavesThePlainColourAndRemovesOurImagesOnly)

@@ -5,19 +5,20 @@
 #include "desktop/WallpaperFiles.h"
 
 #include "base/OrbiclockError.h"
+#include "support/FileText.h"
 #include "support/TempFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 
 namespace orbiclock {
 namespace {
 
 using testsupport::TempFolder;
+using testsupport::fileText;
 
 void touch(const std::filesystem::path& file, int secondsAgo)
 {
@@ -79,14 +80,6 @@ TEST(WallpaperFiles, AlternatesOnceShownAndRemovesOnlyItsOwnOtherFiles)
     EXPECT_FALSE(std::filesystem::exists(second));
 }
 
-std::string readText(const std::filesystem::path& file)
-{
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 TEST(DesktopUserSettings, WritesTheCommandsOnceIntoAFolderItCreates)
 {
     TempFolder folder("user-settings");
@@ -95,7 +88,7 @@ TEST(DesktopUserSettings, WritesTheCommandsOnceIntoAFolderItCreates)
     EXPECT_FALSE(settings.saved());
     EXPECT_TRUE(settings.saveOnce("GNOME", {{"gsettings", "set", "org.gnome.desktop.background", "picture-options", "'zoom'"},
                                             {"gsettings", "set", "org.gnome.desktop.background", "primary-color", "'#023c88'"}}));
-    EXPECT_EQ(readText(file), "#!/bin/sh\n"
+    EXPECT_EQ(fileText(file), "#!/bin/sh\n"
                               "# The GNOME background settings as they were before Orbiclock first changed them.\n"
                               "# Run this file with sh to put them back.\n"
                               "gsettings set org.gnome.desktop.background picture-options ''\\''zoom'\\'''\n"
@@ -103,7 +96,7 @@ TEST(DesktopUserSettings, WritesTheCommandsOnceIntoAFolderItCreates)
     DesktopUserSettings later(file);
     EXPECT_TRUE(later.saved());
     EXPECT_FALSE(later.saveOnce("GNOME", {{"gsettings", "set", "x", "y", "'ours'"}}));
-    EXPECT_THAT(readText(file), ::testing::Not(::testing::HasSubstr("ours")));
+    EXPECT_THAT(fileText(file), ::testing::Not(::testing::HasSubstr("ours")));
 }
 
 TEST(DesktopUserSettings, AFolderThatCannotBeMadeIsAnError)

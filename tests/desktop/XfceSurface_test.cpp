@@ -6,6 +6,7 @@
 
 #include "FakeDesktopTools.h"
 #include "support/DecodedPng.h"
+#include "support/FileText.h"
 #include "support/TempFolder.h"
 #include "update/DesktopBackend.h"
 
@@ -13,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 namespace orbiclock {
@@ -24,6 +24,8 @@ using ::testing::HasSubstr;
 using ::testing::UnorderedElementsAre;
 using testsupport::FakeDesktopTools;
 using testsupport::TempFolder;
+using testsupport::filledPicture;
+using testsupport::fileText;
 
 Monitor monitorNamed(std::string name, std::int32_t x, std::int32_t width, bool primary)
 {
@@ -36,22 +38,6 @@ Monitor monitorNamed(std::string name, std::int32_t x, std::int32_t width, bool 
     monitor.logicalHeight = 2;
     monitor.primary = primary;
     return monitor;
-}
-
-MonitorPicture filled(const Monitor& monitor, std::uint32_t rgb)
-{
-    MonitorPicture picture {monitor, {monitor.widthPx, monitor.heightPx, {}}};
-    picture.image.pixels.assign(static_cast<std::size_t>(monitor.widthPx) * static_cast<std::size_t>(monitor.heightPx),
-                                0xFF000000u | rgb);
-    return picture;
-}
-
-std::string readText(const std::filesystem::path& file)
-{
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 const std::string kHdmi = "/backdrop/screen0/monitorHDMI-1/workspace";
@@ -89,8 +75,8 @@ protected:
     FakeDesktopTools tools;
     XfceSurface surface {tools, images, saved};
     // DP-2 is the primary though listed second.
-    std::vector<MonitorPicture> pictures {filled(monitorNamed("HDMI-1", 0, 3, false), 0xFF0000),
-                                          filled(monitorNamed("DP-2", 3, 4, true), 0x00FF00)};
+    std::vector<MonitorPicture> pictures {filledPicture(monitorNamed("HDMI-1", 0, 3, false), 0xFF0000),
+                                          filledPicture(monitorNamed("DP-2", 3, 4, true), 0x00FF00)};
 };
 
 TEST_F(XfceSurfaceTest, SetsEveryWorkspaceOfEachMonitorToItsOwnPictureZoomed)
@@ -116,7 +102,7 @@ TEST_F(XfceSurfaceTest, SetsEveryWorkspaceOfEachMonitorToItsOwnPictureZoomed)
 TEST_F(XfceSurfaceTest, AlternatesEachMonitorsFileAndRemovesTheOldOnes)
 {
     surface.show(pictures);
-    pictures[0] = filled(pictures[0].monitor, 0x0000FF);
+    pictures[0] = filledPicture(pictures[0].monitor, 0x0000FF);
     tools.commands.clear();
     surface.show(pictures);
     EXPECT_EQ(value(kHdmi + "1/last-image"), imagePath("Orbiclock-wallpaper-HDMI-1-b.png"));
@@ -174,7 +160,7 @@ TEST_F(XfceSurfaceTest, ClearSetsThePlainColourOnEveryBackdropAndRemovesOurImage
 TEST_F(XfceSurfaceTest, SavesTheUsersValuesOnceAsCommandsThatPutThemBack)
 {
     surface.show(pictures);
-    const std::string text = readText(saved);
+    const std::string text = fileText(saved);
     EXPECT_THAT(text, HasSubstr("\nxfconf-query -c xfce4-desktop -p /backdrop/screen0/monitorHDMI-1/workspace0/last-image "
                                 "-n -t string -s /usr/share/backgrounds/xfce/xfce-shapes.svg\n"));
     EXPECT_THAT(text, HasSubstr("\nxfconf-query -c xfce4-desktop -p /backdrop/screen0/monitorHDMI-1/workspace0/rgba1 -n -t "
@@ -189,7 +175,7 @@ TEST_F(XfceSurfaceTest, SavesTheUsersValuesOnceAsCommandsThatPutThemBack)
     std::string line;
     XfceSurface laterRun(tools, images, saved);
     laterRun.clear(0xFF0000);
-    EXPECT_EQ(readText(saved), text) << "written once";
+    EXPECT_EQ(fileText(saved), text) << "written once";
     while (std::getline(lines, line)) {
         if (line.empty() || line.front() == '#')
             continue;
