@@ -14,6 +14,7 @@
 #include "places/LocationRow.h"
 #include "update/UpdatePipeline.h"
 #include "page/browser/HeadlessChromium.h"
+#include "support/PageOnlySteps.h"
 #include "support/PageTestSupport.h"
 #include "support/QuietDesktop.h"
 #include "support/QuietUpdateHost.h"
@@ -41,19 +42,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace browsertest;
 
-/// The real sun table and page steps; the overlay images play no part in the page's script.
-class PageOnlySteps final : public UpdateSteps {
-public:
-    void writeSunTable(const fs::path& file, const Clock& clock, TLocation& gmtLocation) override
-    {
-        m_real.writeSunTable(file, clock, gmtLocation);
-    }
-    void buildPageContents(PageContext& page) override { m_real.buildPageContents(page); }
-    void buildDaylightOverlays(const OverlayFiles&, double, OverlaySize) override {}
-
-private:
-    DefaultUpdateSteps m_real;
-};
 
 /// Runs the page in Chromium in `zone` and returns the collector's records, fields decoded.
 std::vector<std::vector<std::string>> runInChromium(const fs::path& page, const fs::path& profile,
@@ -105,27 +93,20 @@ TEST_P(PictureInBrowser, DrawsWhatThePageShows)
     std::sort(rows.begin(), rows.end(), [](const LocationRow& a, const LocationRow& b) { return a.IDX < b.IDX; });
 
     // The instant, and the computer's clock on the current place's time.
-    std::tm utc{};
-    utc.tm_year = s.year - 1900;
-    utc.tm_mon = s.month - 1;
-    utc.tm_mday = s.day;
-    utc.tm_hour = s.hour;
-    utc.tm_min = s.minute;
-    const std::time_t instant = ::timegm(&utc);
+    const std::time_t instant = pagetest::utcInstant(s.year, s.month, s.day, s.hour, s.minute);
     std::tm local{};
     {
         testsupport::ScopedTimeZone tz(s.zone);
-        ::localtime_r(&instant, &local);
+        local = pagetest::localClockAt(instant);
     }
-    FixedClock clock(pagetest::localTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                                         local.tm_min));
+    FixedClock clock(pagetest::localTime(local));
 
     // The real update in a fresh application folder writes the page and the model beside it.
     fs::copy_file(fs::path(ORBICLOCK_SOURCE_DIR) / "assets/Orbiclock_TEMPLATE.html", m_dir / "Orbiclock_TEMPLATE.html");
     const AppPaths paths(m_dir / "Orbiclock", PathEnvironment{});
     testsupport::QuietUpdateHost host;
     testsupport::QuietDesktop desktop;
-    PageOnlySteps steps;
+    testsupport::PageOnlySteps steps;
     UpdatePipeline pipeline(paths, UpdateEnvironment{&clock, s.screen, screenBandFor(s.screen.width).overlay}, host,
                             desktop, steps);
     pagetest::VectorCursor cursor(rows);

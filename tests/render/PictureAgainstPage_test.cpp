@@ -213,37 +213,19 @@ TEST_P(PictureAgainstPage, EveryPixelOutsideTheLabelsAndEveryClockText)
 
     // The shipped places with Berlin first: the current place, on the computer's time.
     std::vector<LocationRow> rows = testsupport::shippedPlaces();
-    std::size_t chosen = 0;
-    while (chosen < rows.size() && rows[chosen].name_City != kCurrentPlace)
-        ++chosen;
-    ASSERT_LT(chosen, rows.size()) << kCurrentPlace;
-    std::swap(rows[0], rows[chosen]);
-    std::swap(rows[0].IDX, rows[chosen].IDX);
+    ASSERT_TRUE(testsupport::makeCurrentPlace(rows, kCurrentPlace)) << kCurrentPlace;
     std::sort(rows.begin(), rows.end(), [](const LocationRow& a, const LocationRow& b) { return a.IDX < b.IDX; });
     std::int32_t visibleCount = 0; // every shipped place is shown
     for (const LocationRow& row : rows)
         visibleCount = std::max(visibleCount, row.IDX);
 
-    std::tm utc{};
-    utc.tm_year = s.year - 1900;
-    utc.tm_mon = s.month - 1;
-    utc.tm_mday = s.day;
-    utc.tm_hour = s.hour;
-    utc.tm_min = s.minute;
-    const std::time_t instant = ::timegm(&utc);
-    std::tm local{};
-    ::localtime_r(&instant, &local);
-    FixedClock clock(pagetest::localTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                                         local.tm_min));
+    const std::time_t instant = pagetest::utcInstant(s.year, s.month, s.day, s.hour, s.minute);
+    const std::tm local = pagetest::localClockAt(instant);
+    FixedClock clock(pagetest::localTime(local));
 
     // A fresh application folder: the template and every shipped picture; the real update writes the
     // page, its overlays and the model beside it.
-    fs::create_directories(m_dir / "opt");
-    const fs::path source(ORBICLOCK_SOURCE_DIR);
-    fs::copy_file(source / "assets/Orbiclock_TEMPLATE.html", m_dir / "Orbiclock_TEMPLATE.html");
-    for (const auto& entry : fs::directory_iterator(source / "assets/opt"))
-        if (entry.path().extension() == ".gif")
-            fs::copy_file(entry.path(), m_dir / "opt" / entry.path().filename());
+    pagetest::copyShippedPageFiles(m_dir);
     const AppPaths paths(m_dir / "Orbiclock", PathEnvironment{});
     testsupport::QuietUpdateHost host;
     testsupport::QuietDesktop desktop;
@@ -255,7 +237,7 @@ TEST_P(PictureAgainstPage, EveryPixelOutsideTheLabelsAndEveryClockText)
     // Chromium: the page with the test's clock before its script and the collector, hidden, at the end of
     // its body.
     std::string page = withFixedClock(readTextLinesCrLf(paths.page()), instant);
-    const std::string collector = readWholeFile(source / "tests/picture/collect-picture.js");
+    const std::string collector = readWholeFile(fs::path(ORBICLOCK_SOURCE_DIR) / "tests/picture/collect-picture.js");
     const std::size_t bodyEnd = page.rfind("</body>");
     ASSERT_NE(bodyEnd, std::string::npos);
     page.insert(bodyEnd, "<pre id=\"orbiclock-results\" style=\"display:none\"></pre>\r\n<script>\r\n" + collector +

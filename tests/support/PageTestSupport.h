@@ -7,6 +7,8 @@
 #include "support/PlaceRows.h"
 
 #include <cstdint>
+#include <filesystem>
+#include <ctime>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -66,6 +68,44 @@ inline LocationRow withSummerTime(LocationRow row, StoredRules rules)
 inline DateTime localTime(int year, int month, int day, int hour = 0, int minute = 0)
 {
     return encodeDate(year, month, day) + encodeTime(hour, minute, 0, 0);
+}
+
+/// Makes `folder` a fresh application folder for the real update: the page template and every shipped
+/// image (".gif" of assets/opt), nothing an update writes.
+inline void copyShippedPageFiles(const std::filesystem::path& folder)
+{
+    const std::filesystem::path source(ORBICLOCK_SOURCE_DIR);
+    std::filesystem::create_directories(folder / "opt");
+    std::filesystem::copy_file(source / "assets/Orbiclock_TEMPLATE.html", folder / "Orbiclock_TEMPLATE.html");
+    for (const auto& entry : std::filesystem::directory_iterator(source / "assets/opt"))
+        if (entry.path().extension() == ".gif")
+            std::filesystem::copy_file(entry.path(), folder / "opt" / entry.path().filename());
+}
+
+/// Seconds since 1970 of a moment given in universal time.
+inline std::time_t utcInstant(int year, int month, int day, int hour = 0, int minute = 0)
+{
+    std::tm utc {};
+    utc.tm_year = year - 1900;
+    utc.tm_mon = month - 1;
+    utc.tm_mday = day;
+    utc.tm_hour = hour;
+    utc.tm_min = minute;
+    return ::timegm(&utc);
+}
+
+/// The computer's clock at `instant` in this process's time zone (TZ), to the minute.
+inline std::tm localClockAt(std::time_t instant)
+{
+    std::tm local {};
+    ::localtime_r(&instant, &local);
+    return local;
+}
+
+/// A clock reading as the program's date-time value.
+inline DateTime localTime(const std::tm& local)
+{
+    return localTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min);
 }
 
 /// The lines of a CR LF text (a final CR LF adds no empty line).

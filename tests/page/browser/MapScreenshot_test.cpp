@@ -175,21 +175,11 @@ protected:
 void MapScreenshot::buildAndShoot()
 {
     // The instant: 21 December 2024 12:00 UTC; the current place is London, on UTC in winter.
-    std::tm utc{};
-    utc.tm_year = 2024 - 1900;
-    utc.tm_mon = 11;
-    utc.tm_mday = 21;
-    utc.tm_hour = 12;
-    const std::time_t instant = ::timegm(&utc);
+    const std::time_t instant = pagetest::utcInstant(2024, 12, 21, 12);
     FixedClock clock(encodeDate(2024, 12, 21) + encodeTime(12, 0, 0, 0));
 
     // A fresh application folder: the template and every shipped picture, nothing the update writes.
-    fs::create_directories(s_dir / "opt");
-    const fs::path source(ORBICLOCK_SOURCE_DIR);
-    fs::copy_file(source / "assets/Orbiclock_TEMPLATE.html", s_dir / "Orbiclock_TEMPLATE.html");
-    for (const auto& entry : fs::directory_iterator(source / "assets/opt"))
-        if (entry.path().extension() == ".gif")
-            fs::copy_file(entry.path(), s_dir / "opt" / entry.path().filename());
+    pagetest::copyShippedPageFiles(s_dir);
 
     s_rows = testsupport::shippedPlaces();
     testsupport::QuietUpdateHost host;

@@ -17,6 +17,7 @@
 #include "base/TextFiles.h"
 #include "update/UpdatePipeline.h"
 #include "page/browser/HeadlessChromium.h"
+#include "support/PageOnlySteps.h"
 #include "support/PageTestSupport.h"
 #include "support/ShippedPlaces.h"
 #include "support/QuietDesktop.h"
@@ -168,19 +169,6 @@ Light expectedLight(const LocationRow& row, double zoneHours, std::int32_t fixed
 // ---- Running the page --------------------------------------------------------------------------------
 
 
-/// The real sun table and page steps; the images are not needed for the page's script.
-class PageOnlySteps final : public UpdateSteps {
-public:
-    void writeSunTable(const fs::path& file, const Clock& clock, TLocation& gmtLocation) override
-    {
-        m_real.writeSunTable(file, clock, gmtLocation);
-    }
-    void buildPageContents(PageContext& page) override { m_real.buildPageContents(page); }
-    void buildDaylightOverlays(const OverlayFiles&, double, OverlaySize) override {}
-
-private:
-    DefaultUpdateSteps m_real;
-};
 
 std::string readFile(const fs::path& file)
 {
@@ -288,13 +276,7 @@ TEST_P(PageInBrowser, ShowsEveryPlacesTimeAndLight)
     std::sort(rows.begin(), rows.end(), [](const LocationRow& a, const LocationRow& b) { return a.IDX < b.IDX; });
 
     // The instant, and the computer's clock on the current place's time.
-    std::tm utc{};
-    utc.tm_year = s.year - 1900;
-    utc.tm_mon = s.month - 1;
-    utc.tm_mday = s.day;
-    utc.tm_hour = s.hour;
-    utc.tm_min = s.minute;
-    const std::time_t instant = ::timegm(&utc);
+    const std::time_t instant = pagetest::utcInstant(s.year, s.month, s.day, s.hour, s.minute);
     const std::string currentZone = zones.at(0);
     const ZoneTime here = zoneTimeAt(currentZone, instant);
     FixedClock clock(dateTimeOf(here.local));
@@ -306,7 +288,7 @@ TEST_P(PageInBrowser, ShowsEveryPlacesTimeAndLight)
         fs::copy_file(fs::path(ORBICLOCK_SOURCE_DIR) / "assets/opt" / marker, m_dir / "opt" / marker);
     testsupport::QuietUpdateHost host;
     testsupport::QuietDesktop desktop;
-    PageOnlySteps steps;
+    testsupport::PageOnlySteps steps;
     UpdatePipeline pipeline(AppPaths(m_dir / "Orbiclock", PathEnvironment{}),
                             UpdateEnvironment{&clock, s.screen, screenBandFor(s.screen.width).overlay}, host, desktop,
                             steps);
