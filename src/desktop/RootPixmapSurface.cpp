@@ -15,12 +15,6 @@
 namespace orbiclock {
 namespace {
 
-struct ReplyFree {
-    void operator()(void* reply) const noexcept { std::free(reply); } // xcb replies and errors are malloc'd
-};
-template <typename Reply>
-using ReplyPtr = std::unique_ptr<Reply, ReplyFree>;
-
 /// The page's own background, where no monitor covers the root window.
 constexpr std::uint32_t kUncovered = 0xFF141B5Au;
 
@@ -102,7 +96,7 @@ void RootPixmapSurface::fail(const std::string& whatAndWhy) const
 
 void RootPixmapSurface::check(std::uint32_t sequence, const char* what) const
 {
-    const ReplyPtr<xcb_generic_error_t> error(xcb_request_check(m_c.get(), xcb_void_cookie_t{sequence}));
+    const X11Reply<xcb_generic_error_t> error(xcb_request_check(m_c.get(), xcb_void_cookie_t{sequence}));
     if (error)
         fail(std::string("cannot ") + what + " on \"" + m_display + "\": X error " + std::to_string(error->error_code));
     if (xcb_connection_has_error(m_c.get()) != 0)
@@ -111,16 +105,15 @@ void RootPixmapSurface::check(std::uint32_t sequence, const char* what) const
 
 std::uint32_t RootPixmapSurface::atom(const char* atomName) const
 {
-    const ReplyPtr<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-        m_c.get(), xcb_intern_atom(m_c.get(), 0, static_cast<std::uint16_t>(std::strlen(atomName)), atomName), nullptr));
-    if (!reply)
+    const xcb_atom_t named = internAtom(m_c.get(), atomName, false);
+    if (named == XCB_ATOM_NONE)
         fail(std::string("cannot name the atom ") + atomName + " on \"" + m_display + "\"");
-    return reply->atom;
+    return named;
 }
 
 std::uint32_t RootPixmapSurface::rootProperty(std::uint32_t property) const
 {
-    const ReplyPtr<xcb_get_property_reply_t> reply(
+    const X11Reply<xcb_get_property_reply_t> reply(
         xcb_get_property_reply(m_c.get(), xcb_get_property(m_c.get(), 0, m_root, property, XCB_ATOM_PIXMAP, 0, 1), nullptr));
     if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
         return XCB_PIXMAP_NONE;
@@ -186,7 +179,7 @@ void RootPixmapSurface::show(const std::vector<MonitorPicture>& pictures)
 {
     reconnectIfEnded();
     // The root's size now, not the one at connection: RandR changes it.
-    const ReplyPtr<xcb_get_geometry_reply_t> geometry(
+    const X11Reply<xcb_get_geometry_reply_t> geometry(
         xcb_get_geometry_reply(m_c.get(), xcb_get_geometry(m_c.get(), m_root), nullptr));
     if (!geometry)
         fail("cannot read the root window's size on \"" + m_display + "\"");
@@ -254,7 +247,7 @@ void RootPixmapSurface::clear(std::uint32_t rgb)
 {
     reconnectIfEnded();
     const auto wide = [rgb](int shift) { return static_cast<std::uint16_t>(((rgb >> shift) & 0xFFu) * 257u); };
-    const ReplyPtr<xcb_alloc_color_reply_t> colour(xcb_alloc_color_reply(
+    const X11Reply<xcb_alloc_color_reply_t> colour(xcb_alloc_color_reply(
         m_c.get(), xcb_alloc_color(m_c.get(), m_colormap, wide(16), wide(8), wide(0)), nullptr));
     if (!colour)
         fail("cannot allocate the colour " + std::to_string(rgb) + " in the default colour map of \"" + m_display + "\"");

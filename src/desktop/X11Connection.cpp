@@ -2,7 +2,22 @@
 
 #include "base/OrbiclockError.h"
 
+#include <cstdlib>
+#include <cstring>
+
 namespace orbiclock {
+
+void X11Free::operator()(void* reply) const noexcept
+{
+    std::free(reply);
+}
+
+xcb_atom_t internAtom(xcb_connection_t* c, const char* name, bool onlyIfExists)
+{
+    const X11Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, onlyIfExists ? 1 : 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
+    return reply ? reply->atom : xcb_atom_t {XCB_ATOM_NONE};
+}
 
 X11Connection connectToX11(const std::string& display)
 {

@@ -17,19 +17,12 @@
 namespace orbiclock {
 namespace {
 
-
-struct ReplyFree {
-    void operator()(void* reply) const noexcept { std::free(reply); } // xcb replies are malloc'd
-};
-template <typename Reply>
-using ReplyPtr = std::unique_ptr<Reply, ReplyFree>;
-
 /// The RESOURCE_MANAGER string of the root window (where Xft.dpi lives), empty when there is none.
 std::string rootResources(xcb_connection_t* c, xcb_window_t root)
 {
     const xcb_get_property_cookie_t cookie =
         xcb_get_property(c, 0, root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0, 1u << 20);
-    const ReplyPtr<xcb_get_property_reply_t> reply(xcb_get_property_reply(c, cookie, nullptr));
+    const X11Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(c, cookie, nullptr));
     if (!reply || reply->format != 8)
         return {};
     const auto* text = static_cast<const char*>(xcb_get_property_value(reply.get()));
@@ -40,7 +33,7 @@ std::string atomName(xcb_connection_t* c, xcb_atom_t atom)
 {
     if (atom == XCB_ATOM_NONE)
         return {};
-    const ReplyPtr<xcb_get_atom_name_reply_t> reply(xcb_get_atom_name_reply(c, xcb_get_atom_name(c, atom), nullptr));
+    const X11Reply<xcb_get_atom_name_reply_t> reply(xcb_get_atom_name_reply(c, xcb_get_atom_name(c, atom), nullptr));
     if (!reply)
         return {};
     return std::string(xcb_get_atom_name_name(reply.get()),
@@ -63,11 +56,11 @@ std::vector<Monitor> randrMonitors(xcb_connection_t* c, xcb_window_t root, doubl
     const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_randr_id);
     if (extension == nullptr || extension->present == 0)
         return monitors;
-    const ReplyPtr<xcb_randr_query_version_reply_t> version(
+    const X11Reply<xcb_randr_query_version_reply_t> version(
         xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr));
     if (!version || version->major_version < 1 || (version->major_version == 1 && version->minor_version < 5))
         return monitors;
-    const ReplyPtr<xcb_randr_get_monitors_reply_t> reply(
+    const X11Reply<xcb_randr_get_monitors_reply_t> reply(
         xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, root, 1), nullptr));
     if (!reply)
         return monitors;

@@ -2,7 +2,6 @@
 
 #include <xcb/screensaver.h>
 
-#include <cstdlib>
 #include <exception>
 #include <memory>
 
@@ -21,8 +20,8 @@ bool X11ScreenSaver::on()
         }
     }
     xcb_connection_t* const c = m_connection.get();
-    const std::unique_ptr<xcb_screensaver_query_info_reply_t, decltype(&std::free)> info(
-        xcb_screensaver_query_info_reply(c, xcb_screensaver_query_info(c, m_root), nullptr), &std::free);
+    const X11Reply<xcb_screensaver_query_info_reply_t> info(
+        xcb_screensaver_query_info_reply(c, xcb_screensaver_query_info(c, m_root), nullptr));
     return info && info->state == XCB_SCREENSAVER_STATE_ON;
 }
 

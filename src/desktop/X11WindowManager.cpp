@@ -11,22 +11,9 @@
 namespace orbiclock {
 namespace {
 
-struct ReplyFree {
-    void operator()(void* reply) const noexcept { std::free(reply); } // xcb replies are malloc'd
-};
-template <typename Reply>
-using ReplyPtr = std::unique_ptr<Reply, ReplyFree>;
-
-xcb_atom_t atom(xcb_connection_t* c, const char* name)
+X11Reply<xcb_get_property_reply_t> property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t name, xcb_atom_t type)
 {
-    const ReplyPtr<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-        c, xcb_intern_atom(c, 1, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
-    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-}
-
-ReplyPtr<xcb_get_property_reply_t> property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t name, xcb_atom_t type)
-{
-    return ReplyPtr<xcb_get_property_reply_t>(
+    return X11Reply<xcb_get_property_reply_t>(
         xcb_get_property_reply(c, xcb_get_property(c, 0, window, name, type, 0, 4096), nullptr));
 }
 
@@ -38,9 +25,9 @@ std::string x11WindowManagerName(const std::string& display)
     xcb_connection_t* const c = x11.connection.get();
 
     // Atoms that do not exist yet mean no window manager ever announced itself.
-    const xcb_atom_t check = atom(c, "_NET_SUPPORTING_WM_CHECK");
-    const xcb_atom_t wmName = atom(c, "_NET_WM_NAME");
-    const xcb_atom_t utf8 = atom(c, "UTF8_STRING");
+    const xcb_atom_t check = internAtom(c, "_NET_SUPPORTING_WM_CHECK", true);
+    const xcb_atom_t wmName = internAtom(c, "_NET_WM_NAME", true);
+    const xcb_atom_t utf8 = internAtom(c, "UTF8_STRING", true);
     if (check == XCB_ATOM_NONE || wmName == XCB_ATOM_NONE || utf8 == XCB_ATOM_NONE)
         return {};
     const auto checkReply = property(c, x11.screen->root, check, XCB_ATOM_WINDOW);

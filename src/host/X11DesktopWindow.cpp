@@ -3,29 +3,12 @@
 #include <QGuiApplication>
 #include <QWindow>
 
+#include "desktop/X11Connection.h"
+
 #include <array>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <xcb/xcb.h>
 
 namespace orbiclock {
-
-namespace {
-
-xcb_atom_t internAtom(xcb_connection_t* connection, const char* name)
-{
-    const xcb_intern_atom_cookie_t cookie =
-        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-    if (reply == nullptr)
-        return XCB_ATOM_NONE;
-    const xcb_atom_t atom = reply->atom;
-    std::free(reply);
-    return atom;
-}
-
-} // namespace
 
 QString desktopLayerUnavailableReason()
 {
@@ -45,22 +28,22 @@ bool markAsX11DesktopWindow(QWindow* window)
     xcb_connection_t* connection = x11->connection();
     const auto id = static_cast<xcb_window_t>(window->winId());
 
-    const xcb_atom_t windowType = internAtom(connection, "_NET_WM_WINDOW_TYPE");
-    const xcb_atom_t desktopType = internAtom(connection, "_NET_WM_WINDOW_TYPE_DESKTOP");
+    const xcb_atom_t windowType = internAtom(connection, "_NET_WM_WINDOW_TYPE", false);
+    const xcb_atom_t desktopType = internAtom(connection, "_NET_WM_WINDOW_TYPE_DESKTOP", false);
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, windowType, XCB_ATOM_ATOM, 32, 1, &desktopType);
 
     // Qt merges its own states into this list when it maps the window, so these stay.
     const std::array<xcb_atom_t, 4> states {
-        internAtom(connection, "_NET_WM_STATE_BELOW"),
-        internAtom(connection, "_NET_WM_STATE_SKIP_TASKBAR"),
-        internAtom(connection, "_NET_WM_STATE_SKIP_PAGER"),
-        internAtom(connection, "_NET_WM_STATE_STICKY"),
+        internAtom(connection, "_NET_WM_STATE_BELOW", false),
+        internAtom(connection, "_NET_WM_STATE_SKIP_TASKBAR", false),
+        internAtom(connection, "_NET_WM_STATE_SKIP_PAGER", false),
+        internAtom(connection, "_NET_WM_STATE_STICKY", false),
     };
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, internAtom(connection, "_NET_WM_STATE"),
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, internAtom(connection, "_NET_WM_STATE", false),
                         XCB_ATOM_ATOM, 32, static_cast<std::uint32_t>(states.size()), states.data());
 
     const std::uint32_t allWorkspaces = 0xFFFFFFFFu;
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, internAtom(connection, "_NET_WM_DESKTOP"),
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, internAtom(connection, "_NET_WM_DESKTOP", false),
                         XCB_ATOM_CARDINAL, 32, 1, &allWorkspaces);
     xcb_flush(connection);
     return true;

@@ -115,14 +115,7 @@ protected:
         std::filesystem::create_directory(images);
     }
     std::string setting(const std::string& key) { return tools.gsettings[std::string(kSchema) + " " + key]; }
-    std::vector<std::string> imageFiles() const
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(images))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> imageFiles() const { return testsupport::sortedFileNames(images); }
     std::string uriOf(const char* name) const
     {
         return "'" + fileUrlFromPath((images / name).string()) + "'";

@@ -59,14 +59,7 @@ protected:
         tools.xfconf["/desktop-icons/style"] = {"2"};
     }
     std::string value(const std::string& property) { return tools.xfconf[property].at(0); }
-    std::vector<std::string> imageFiles() const
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(images))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> imageFiles() const { return testsupport::sortedFileNames(images); }
     std::string imagePath(const char* name) const { return (images / name).string(); }
 
     TempFolder folder {"xfce-surface"};
