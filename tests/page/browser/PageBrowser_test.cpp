@@ -168,22 +168,6 @@ Light expectedLight(const LocationRow& row, double zoneHours, std::int32_t fixed
 
 // ---- Running the page --------------------------------------------------------------------------------
 
-
-
-std::string readFile(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void replaceAll(std::string& text, const std::string& what, const std::string& with)
-{
-    for (std::size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += with.size())
-        text.replace(at, what.size(), with);
-}
-
 std::string jsonString(const std::string& text)
 {
     std::string out = "\"";
@@ -298,20 +282,17 @@ TEST_P(PageInBrowser, ShowsEveryPlacesTimeAndLight)
     // The page as the desktop would show it, with the test's clock before its script and the
     // collector at the end of its body.
     std::string page = readTextLinesCrLf(m_dir / "Orbiclock.html");
-    std::string prelude = readFile(fs::path(ORBICLOCK_SOURCE_DIR) / "tests/page/browser/fixed-clock.js");
-    replaceAll(prelude, "__INSTANT_MS__", std::to_string(static_cast<long long>(instant) * 1000));
-    std::string collector = readFile(fs::path(ORBICLOCK_SOURCE_DIR) / "tests/page/browser/collect-clocks.js");
+    std::string collector =
+        browsertest::readWholeFile(fs::path(ORBICLOCK_SOURCE_DIR) / "tests/page/browser/collect-clocks.js");
     std::string zoneMap = "{";
     for (const auto& [idx, zone] : zones)
         zoneMap += (zoneMap.size() > 1 ? "," : "") + jsonString(std::to_string(idx)) + ":" + jsonString(zone);
-    replaceAll(collector, "__ZONES__", zoneMap + "}");
-    replaceAll(collector, "__CURRENT_ZONE__", jsonString(currentZone));
-    const std::size_t firstScript = page.find("<script");
+    browsertest::replaceEvery(collector, "__ZONES__", zoneMap + "}");
+    browsertest::replaceEvery(collector, "__CURRENT_ZONE__", jsonString(currentZone));
     const std::size_t bodyEnd = page.rfind("</body>");
-    ASSERT_NE(firstScript, std::string::npos);
     ASSERT_NE(bodyEnd, std::string::npos);
     page.insert(bodyEnd, "<pre id=\"orbiclock-results\"></pre>\r\n<script>\r\n" + collector + "</script>\r\n");
-    page.insert(firstScript, "<script>\r\n" + prelude + "</script>\r\n");
+    page = browsertest::withFixedClock(page, instant);
     writeFileAtomically(m_dir / "page-under-test.html", page);
 
     const auto records = runInChromium(m_dir / "page-under-test.html", m_dir / "profile", currentZone);
