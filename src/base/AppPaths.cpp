@@ -166,6 +166,8 @@ std::filesystem::path AppPaths::autostartEntry() const
     return m_configHome / "autostart" / "orbiclock-desktop.desktop";
 }
 
+std::filesystem::path AppPaths::liveWallpaper() const { return m_runtime / "orbiclock-live-wallpaper.json"; }
+
 std::filesystem::path AppPaths::hostSocket(const std::string& display) const
 {
     return m_runtime / ("orbiclock-desktop-" + displayKey(display) + ".socket");

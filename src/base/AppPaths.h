@@ -101,6 +101,9 @@ public:
     std::filesystem::path autostartEntry() const;
     /// $XDG_RUNTIME_DIR, else /tmp/orbiclock-<user id>: where the running host and the program meet.
     const std::filesystem::path& runtimeFolder() const noexcept { return m_runtime; }
+    /// orbiclock-live-wallpaper.json in the runtime folder: what the wallpaper shows on each monitor this
+    /// minute, rewritten by the desktop process each minute for the desktops' own live views.
+    std::filesystem::path liveWallpaper() const;
     /// The socket the host of `display` listens on; one host per display (empty: no display).
     std::filesystem::path hostSocket(const std::string& display) const;
     /// The lock file the host of `display` holds; its first line is the host's process id.

@@ -1,7 +1,9 @@
 #include "host/WallpaperRenewal.h"
 
 #include "base/OrbiclockError.h"
+#include "desktop/DesktopSession.h"
 #include "desktop/DesktopSurface.h"
+#include "picture/LiveWallpaperFile.h"
 #include "picture/WallpaperModelFile.h"
 
 #include <malloc.h>
@@ -33,10 +35,12 @@ void WallpaperRenewal::drawAndShow(WallClock::time_point now)
     const LocalMinute minute = localMinuteAt(now);
     std::vector<MonitorPicture> pictures;
     std::vector<RenderedPicture> drawings;
+    std::vector<LiveMonitor> live;
     pictures.reserve(m_monitors.size());
+    live.reserve(m_monitors.size());
     drawings.reserve(m_monitors.size());
     for (const Monitor& monitor : m_monitors) {
-        const Picture picture = pictureAt(*m_model, monitor.logicalSize(), m_paths, minute);
+        Picture picture = pictureAt(*m_model, monitor.logicalSize(), m_paths, minute);
         drawings.push_back(renderPicture(picture, monitor.scale, m_images));
         // A logical size times the scale can miss the device size by a rounding; the desktops take
         // exactly the monitor's pixels.
@@ -48,8 +52,14 @@ void WallpaperRenewal::drawAndShow(WallClock::time_point now)
             image.setDevicePixelRatio(ratio);
         }
         pictures.push_back(MonitorPicture {monitor, toPixelImage(drawings.back().image)});
+        live.push_back(LiveMonitor {monitor.name, monitor.x, monitor.y, monitor.widthPx, monitor.heightPx,
+                                    monitor.scale, std::move(picture)});
     }
     m_surface.show(pictures);
+    // The desktops' own live views (a Shell extension, a Plasma plugin) draw from this each minute. A
+    // folder that cannot be made ours is reported by the write that follows.
+    (void)ensurePrivateRuntimeDir(m_paths.runtimeFolder());
+    writeLiveWallpaper(m_paths.liveWallpaper(), live, minute);
     if (m_onShown)
         for (std::size_t i = 0; i < drawings.size(); ++i)
             m_onShown(i, drawings[i]);

@@ -23,6 +23,8 @@ struct PixelRect {
 struct PictureImage {
     std::filesystem::path file;
     PixelRect place;
+    /// One of the day/night layers that slide with the time of day; the map and sidebars stay put.
+    bool slides = false;
     friend bool operator==(const PictureImage&, const PictureImage&) = default;
 };
 

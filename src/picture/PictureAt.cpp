@@ -195,7 +195,8 @@ private:
         const double first = hourWidth - xpos + left;
         const double second = hourWidth - xpos < 0 ? hourWidth - xpos + width + left : hourWidth - xpos - width + left;
         for (const double x : {first, second}) {
-            m_stack.add(zIndex, PictureImage{image, {snappedPixel(x), m_background.top, overlay.width, overlay.height}});
+            m_stack.add(zIndex,
+                        PictureImage{image, {snappedPixel(x), m_background.top, overlay.width, overlay.height}, true});
         }
     }
 

@@ -15,7 +15,7 @@ namespace orbiclock {
 void PrintTo(const PictureImage& image, std::ostream* os)
 {
     *os << "image " << image.file.filename().string() << " at (" << image.place.x << ", " << image.place.y << ") "
-        << image.place.width << "x" << image.place.height;
+        << image.place.width << "x" << image.place.height << (image.slides ? " sliding" : "");
 }
 
 void PrintTo(const PictureLabel& label, std::ostream* os)
@@ -258,11 +258,12 @@ TEST_P(DaylightLayersAt, SlideWithUniversalTime)
     const std::int32_t top = background.top;
     // Solid (z 0) first, then the background and the dots (z 1).
     ASSERT_GE(images.size(), 5u);
-    EXPECT_EQ(images[0], (PictureImage{output("1600_background_solid.gif"), {c.first, top, 1390, 1200}}));
-    EXPECT_EQ(images[1], (PictureImage{output("1600_background_solid.gif"), {c.second, top, 1390, 1200}}));
+    EXPECT_EQ(images[0], (PictureImage{output("1600_background_solid.gif"), {c.first, top, 1390, 1200}, true}));
+    EXPECT_EQ(images[1], (PictureImage{output("1600_background_solid.gif"), {c.second, top, 1390, 1200}, true}));
     EXPECT_EQ(images[2].file, shipped("1600_background.gif"));
-    EXPECT_EQ(images[3], (PictureImage{output("1600_background_dots.gif"), {c.first, top, 1390, 1200}}));
-    EXPECT_EQ(images[4], (PictureImage{output("1600_background_dots.gif"), {c.second, top, 1390, 1200}}));
+    EXPECT_FALSE(images[2].slides);
+    EXPECT_EQ(images[3], (PictureImage{output("1600_background_dots.gif"), {c.first, top, 1390, 1200}, true}));
+    EXPECT_EQ(images[4], (PictureImage{output("1600_background_dots.gif"), {c.second, top, 1390, 1200}, true}));
 }
 
 // Overlay 1390 wide, an hour 58 pixels (1390 / 24 = 57.92). xpos = (h + m / 60 − diff) × 1390 / 24.
