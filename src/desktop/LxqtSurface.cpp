@@ -107,6 +107,12 @@ void LxqtSurface::show(const std::vector<MonitorPicture>& pictures)
     }
     if (m_shown && *m_shown == image)
         return;
+    // With this on, pcmanfm-qt stretches the whole image over each monitor: no image maps the monitors.
+    if (pictures.size() > 1 && !m_settingsFiles.empty()
+        && readValue(m_settingsFiles.front(), "PerScreenWallpaper").value_or("") == "true")
+        fail("pcmanfm-qt shows the wallpaper whole on each monitor (PerScreenWallpaper=true in "
+             + m_settingsFiles.front().string()
+             + "): turn off \"Individual wallpaper for each monitor\" in its desktop preferences");
     saveUserSettings();
     const std::filesystem::path file = m_files.next({});
     try {

@@ -28,7 +28,8 @@ public:
     std::string name() const override { return "LXQt, pcmanfm-qt"; }
     /// Writes the spanned image to the name pcmanfm-qt does not show (it ignores the path it shows
     /// already), hands it over, then removes the other name. Does nothing when the pixels equal the
-    /// last ones shown.
+    /// last ones shown. Raises DesktopError, changing nothing, for several monitors while the user's
+    /// settings.conf has PerScreenWallpaper=true.
     void show(const std::vector<MonitorPicture>& pictures) override;
     /// Hands over a small image of the plain colour `rgb`, stretched over every monitor, and removes
     /// the map's images. pcmanfm-qt 1.2 cannot be given a background colour from outside: it keeps

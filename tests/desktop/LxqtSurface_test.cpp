@@ -199,6 +199,24 @@ TEST_F(LxqtSurfaceTest, RaisesOneLineNamingTheDesktopWhenPcmanfmIsMissingOrFails
     EXPECT_THAT(imageFiles(), ElementsAre(std::filesystem::path(pcmanfm.wallpaper).filename().string()));
 }
 
+TEST_F(LxqtSurfaceTest, RefusesSeveralMonitorsWhilePcmanfmRepeatsTheWallpaperOnEach)
+{
+    std::ofstream(userSettings, std::ios::app) << "PerScreenWallpaper=true\n";
+    try {
+        surface.show(twoMonitors);
+        FAIL() << "no error";
+    } catch (const DesktopError& error) {
+        EXPECT_THAT(error.what(), HasSubstr("Desktop (LXQt, pcmanfm-qt): pcmanfm-qt shows the wallpaper whole on each "
+                                            "monitor (PerScreenWallpaper=true in "));
+        EXPECT_THAT(error.what(), HasSubstr("turn off \"Individual wallpaper for each monitor\""));
+    }
+    EXPECT_TRUE(pcmanfm.commands.empty());
+    EXPECT_FALSE(std::filesystem::exists(saved)) << "nothing was changed, so nothing needed saving";
+    // One monitor is shown whole either way.
+    surface.show({twoMonitors.front()});
+    EXPECT_EQ(pcmanfm.wallpaper, image("Orbiclock-wallpaper-a.png"));
+}
+
 TEST(PcmanfmModeArgument, NamesEachSettingsModeAsTheCommandLineTakesIt)
 {
     EXPECT_EQ(pcmanfmModeArgument("none"), "color");

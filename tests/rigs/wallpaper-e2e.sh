@@ -61,7 +61,9 @@ i3 | openbox | lxqt)
         # The user's own wallpaper settings, to find again in the saved ones.
         lxqt_settings="$x11_dir/config/pcmanfm-qt/lxqt/settings.conf"
         mkdir -p "$(dirname "$lxqt_settings")"
-        printf '[Desktop]\nHideItems=true\nDesktopShortcuts=@Invalid()\nWallpaper=/usr/share/pixmaps/users-own.png\nWallpaperMode=zoom\nBgColor=#123456\n' >"$lxqt_settings"
+        convert -size 64x64 xc:'#336699' "$x11_dir/home/users-own.png" || exit 1
+        printf '[Desktop]\nHideItems=true\nDesktopShortcuts=@Invalid()\nWallpaper=%s\nWallpaperMode=zoom\nBgColor=#123456\n' \
+            "$x11_dir/home/users-own.png" >"$lxqt_settings"
         bash "$here/lxqt-session.sh" start "$x11_dir" || exit 1
     fi
     ;;
@@ -185,6 +187,13 @@ rig_wait_for_screen 20 screenshot "$work/removed.png" "$((x + w / 2)) $((y + h /
     fail "-remove did not leave the plain colour at the screen's centre"
 for _ in $(seq 50); do pgrep -f "^$app/orbiclock-desktop" >/dev/null || break; sleep 0.2; done
 pgrep -f "^$app/orbiclock-desktop" >/dev/null && fail "the desktop process still runs after -remove"
+
+# The saved settings bring the user's own wallpaper back where the rig gave the user one to see.
+if [[ $rig == lxqt ]]; then
+    in_session sh "$x11_dir/config/orbiclock/lxqt-wallpaper.saved" || fail "replaying the saved settings failed"
+    rig_wait_for_screen 20 screenshot "$work/replayed.png" "$((x + w / 2)) $((y + h / 2)) 336699" ||
+        fail "the saved settings did not bring the user's wallpaper back"
+fi
 
 [[ -n $other_window ]] && kill "$other_window" 2>/dev/null
 if ((failures)); then
