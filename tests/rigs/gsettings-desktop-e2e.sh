@@ -26,8 +26,17 @@ if [[ ${2:-} == --inside ]]; then
     failures=0
     fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
     get() { gsettings get "$schema" "$1"; }
-    # The file a picture key names: a quoted URI (Cinnamon) or a quoted path (MATE).
-    named_file() { local value=${1#\'}; value=${value%\'}; echo "${value#file://}"; }
+    # The file a picture key names: a quoted file URI (Cinnamon) or a quoted plain path (MATE); empty
+    # when the value is not of the desktop's form.
+    named_file() {
+        local value=${1#\'}
+        value=${value%\'}
+        if [[ $key == picture-uri ]]; then
+            [[ $value == file:///* ]] && echo "${value#file://}"
+        else
+            [[ $value == /* ]] && echo "$value"
+        fi
+    }
     wait_for_key_change() {
         local before=$1 limit=$2 deadline=$((SECONDS + $2))
         while [[ $(get "$key") == "$before" ]]; do
@@ -49,12 +58,11 @@ if [[ ${2:-} == --inside ]]; then
     first=$(get "$key")
     file=$(named_file "$first")
     [[ $first == *Orbiclock-wallpaper-?.png\' ]] || fail "$key is $first"
-    [[ -f $file ]] || fail "$file is missing"
+    [[ -n $file && -f $file ]] || fail "$key names no file of ours in the desktop's form: $first"
     [[ $(identify -format '%wx%h' "$file" 2>/dev/null) == 3200x1080 ]] ||
         fail "$file is $(identify -format '%wx%h' "$file" 2>&1), not the 3200x1080 of both monitors"
     [[ $(get picture-options) == "'spanned'" ]] || fail "picture-options is $(get picture-options)"
     [[ $(get color-shading-type) == "'solid'" ]] || fail "color-shading-type is $(get color-shading-type)"
-    [[ ${first:0:7} == "'file:/" || $key == picture-filename ]] || fail "picture-uri is no file URI: $first"
     saved="$XDG_CONFIG_HOME/orbiclock/$desktop-background.saved"
     grep -q "users-own.png" "$saved" 2>/dev/null && grep -qF "#123456" "$saved" ||
         fail "the user's values were not saved before the first change"
@@ -63,7 +71,7 @@ if [[ ${2:-} == --inside ]]; then
     wait_for_key_change "$first" 75 || fail "$key did not change at the next minute"
     second=$(get "$key")
     [[ $second == *Orbiclock-wallpaper-?.png\' && -f $(named_file "$second") ]] || fail "after the minute $key is $second"
-    [[ -e $file ]] && fail "the first image $file is still there after the switch"
+    [[ -n $file && -e $file ]] && fail "the first image $file is still there after the switch"
 
     "$app/Orbiclock" -remove >"$app/../remove.log" 2>&1 || { fail "-remove exited with $?"; cat "$app/../remove.log" >&2; }
     [[ $(get "$key") == "''" ]] || fail "$key after -remove is $(get "$key")"
