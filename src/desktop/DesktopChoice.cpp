@@ -11,8 +11,9 @@
 namespace orbiclock {
 namespace {
 
-constexpr std::array<DesktopKind, 4> kKinds{DesktopKind::Gnome, DesktopKind::Xfce, DesktopKind::DesktopWindow,
-                                            DesktopKind::RootPixmap};
+constexpr std::array<DesktopKind, 7> kKinds{DesktopKind::Gnome,      DesktopKind::Xfce, DesktopKind::DesktopWindow,
+                                            DesktopKind::RootPixmap, DesktopKind::Lxqt, DesktopKind::Cinnamon,
+                                            DesktopKind::Mate};
 
 std::string lowerCase(std::string_view text)
 {
@@ -62,6 +63,13 @@ std::optional<DesktopKind> desktopOfSession(std::string_view desktops)
             return DesktopKind::Gnome;
         if (entry == "xfce")
             return DesktopKind::Xfce;
+        // pcmanfm-qt draws LXQt's desktop over any window of ours, whatever the window manager.
+        if (entry == "lxqt")
+            return DesktopKind::Lxqt;
+        if (entry == "x-cinnamon" || entry == "cinnamon")
+            return DesktopKind::Cinnamon;
+        if (entry == "mate")
+            return DesktopKind::Mate;
         desktops = colon == std::string_view::npos ? std::string_view() : desktops.substr(colon + 1);
     }
     return std::nullopt;
@@ -86,6 +94,12 @@ std::string_view desktopKindName(DesktopKind kind) noexcept
         return "window";
     case DesktopKind::RootPixmap:
         return "rootpixmap";
+    case DesktopKind::Lxqt:
+        return "lxqt";
+    case DesktopKind::Cinnamon:
+        return "cinnamon";
+    case DesktopKind::Mate:
+        return "mate";
     }
     return "rootpixmap";
 }

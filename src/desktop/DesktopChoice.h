@@ -14,9 +14,13 @@ enum class DesktopKind {
     Xfce,          ///< xfdesktop's backdrop settings (last-image)
     DesktopWindow, ///< a window of ours of the desktop type, below every other (stacking X11 managers)
     RootPixmap,    ///< the X11 root window's pixmap (tiling and other X11 managers)
+    Lxqt,          ///< pcmanfm-qt's desktop wallpaper (--set-wallpaper)
+    Cinnamon,      ///< Cinnamon's wallpaper settings (org.cinnamon.desktop.background picture-uri)
+    Mate,          ///< MATE's wallpaper settings (org.mate.background picture-filename)
 };
 
-/// The lower-case name used in settings and the environment: "gnome", "xfce", "window", "rootpixmap".
+/// The lower-case name used in settings and the environment: "gnome", "xfce", "window", "rootpixmap",
+/// "lxqt", "cinnamon", "mate".
 std::string_view desktopKindName(DesktopKind kind) noexcept;
 
 /// The kind named `name` (case-insensitive). Raises OrbiclockError naming the value and the valid names.
@@ -30,7 +34,8 @@ struct DesktopChoice {
 
 /// Chooses how to show the picture, from the first of these that decides: ORBICLOCK_DESKTOP, the
 /// `[Desktop] Backend` setting `iniSetting` (empty or "auto" decides nothing), XDG_CURRENT_DESKTOP
-/// (GNOME and desktops built on it: gnome; XFCE: xfce), and, on X11, the window manager's name
+/// (GNOME and desktops built on it: gnome; XFCE: xfce; LXQt: lxqt, on any display server, as pcmanfm-qt
+/// hides a window of ours below its own; X-Cinnamon or Cinnamon: cinnamon; MATE: mate), and, on X11, the window manager's name
 /// (asked through `x11WindowManagerName` only then): stacking managers that keep a desktop-type window
 /// below the others get a window, every other manager, or none, the root pixmap.
 /// Raises OrbiclockError for an override that names no kind, and DesktopError when nothing of ours

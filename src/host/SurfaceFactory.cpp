@@ -1,7 +1,10 @@
 #include "host/SurfaceFactory.h"
 
+#include "desktop/CinnamonSurface.h"
 #include "desktop/CommandRunner.h"
 #include "desktop/GnomeSurface.h"
+#include "desktop/LxqtSurface.h"
+#include "desktop/MateSurface.h"
 #include "desktop/RootPixmapSurface.h"
 #include "desktop/XfceSurface.h"
 #include "host/NativeDesktopWindow.h"
@@ -42,6 +45,15 @@ std::unique_ptr<DesktopSurface> makeDesktopSurface(DesktopKind kind, const AppPa
             session.wayland ? MonitorLayoutUnits::LogicalPixels : MonitorLayoutUnits::DevicePixels);
     case DesktopKind::Xfce:
         return std::make_unique<ToolSurface<XfceSurface>>(paths.outputDir(), stateFolder / XfceSurface::kSavedSettingsName);
+    case DesktopKind::Lxqt:
+        // pcmanfm-qt's own settings live beside ours, in $XDG_CONFIG_HOME.
+        return std::make_unique<ToolSurface<LxqtSurface>>(paths.outputDir(), stateFolder / LxqtSurface::kSavedSettingsName,
+                                                          LxqtSurface::settingsFiles(stateFolder.parent_path()));
+    case DesktopKind::Cinnamon:
+        return std::make_unique<ToolSurface<CinnamonSurface>>(paths.outputDir(),
+                                                              stateFolder / CinnamonSurface::kSavedSettingsName);
+    case DesktopKind::Mate:
+        return std::make_unique<ToolSurface<MateSurface>>(paths.outputDir(), stateFolder / MateSurface::kSavedSettingsName);
     case DesktopKind::DesktopWindow:
         if (session.wayland || session.display.empty())
             throw DesktopError("Desktop (X11, desktop window): needs an X11 session; this one is " + session.kindName());

@@ -94,10 +94,21 @@ INSTANTIATE_TEST_SUITE_P(
                   DesktopKind::Gnome, "XDG_CURRENT_DESKTOP=GNOME-Flashback:gnome", false},
         ChoiceRow{"Xfce", {x11With({{"XDG_CURRENT_DESKTOP", "XFCE"}}), "", "Xfwm4"}, DesktopKind::Xfce,
                   "XDG_CURRENT_DESKTOP=XFCE", false},
+        // LXQt's pcmanfm-qt hides a desktop window under its own, so the session's name wins over openbox's.
+        ChoiceRow{"LxqtOnOpenbox", {x11With({{"XDG_CURRENT_DESKTOP", "LXQt"}}), "", "Openbox"}, DesktopKind::Lxqt,
+                  "XDG_CURRENT_DESKTOP=LXQt", false},
+        ChoiceRow{"LxqtOnWayland", {{{"XDG_CURRENT_DESKTOP", "LXQt:wayfire"}, {"WAYLAND_DISPLAY", "wayland-0"}}, "", ""},
+                  DesktopKind::Lxqt, "XDG_CURRENT_DESKTOP=LXQt:wayfire", false},
+        ChoiceRow{"Cinnamon", {x11With({{"XDG_CURRENT_DESKTOP", "X-Cinnamon"}}), "", "Mutter (Muffin)"},
+                  DesktopKind::Cinnamon, "XDG_CURRENT_DESKTOP=X-Cinnamon", false},
+        ChoiceRow{"CinnamonPlainName", {x11With({{"XDG_CURRENT_DESKTOP", "cinnamon"}}), "", ""}, DesktopKind::Cinnamon,
+                  "XDG_CURRENT_DESKTOP=cinnamon", false},
+        ChoiceRow{"Mate", {x11With({{"XDG_CURRENT_DESKTOP", "MATE"}}), "", "Metacity (Marco)"}, DesktopKind::Mate,
+                  "XDG_CURRENT_DESKTOP=MATE", false},
+        ChoiceRow{"MateSettingOverride", {x11With({{"XDG_CURRENT_DESKTOP", "GNOME"}}), "Mate", ""}, DesktopKind::Mate,
+                  "[Desktop] Backend=Mate", false},
         // X11 window managers that keep a desktop window below the others.
         ChoiceRow{"Openbox", {kX11, "", "Openbox"}, DesktopKind::DesktopWindow, "window manager Openbox", true},
-        ChoiceRow{"LxqtOnOpenbox", {x11With({{"XDG_CURRENT_DESKTOP", "LXQt"}}), "", "Openbox"},
-                  DesktopKind::DesktopWindow, "window manager Openbox", true},
         ChoiceRow{"Fluxbox", {kX11, "", "Fluxbox"}, DesktopKind::DesktopWindow, "window manager Fluxbox", true},
         ChoiceRow{"IceWmWithVersion", {kX11, "", "IceWM 3.3.1 (Linux 6.1.0/x86_64)"}, DesktopKind::DesktopWindow,
                   "window manager IceWM 3.3.1 (Linux 6.1.0/x86_64)", true},
@@ -107,9 +118,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "window manager KWin", true},
         ChoiceRow{"MutterWithoutGnomeSession", {kX11, "", "Mutter"}, DesktopKind::DesktopWindow, "window manager Mutter",
                   true},
-        // Cinnamon has no surface of its own yet: its Muffin is a Mutter, which keeps our window below.
-        ChoiceRow{"Cinnamon", {x11With({{"XDG_CURRENT_DESKTOP", "X-Cinnamon"}}), "", "Mutter (Muffin)"},
-                  DesktopKind::DesktopWindow, "window manager Mutter (Muffin)", true},
+        // Cinnamon's Muffin is a Mutter, which keeps our window below: without Cinnamon named, the window.
+        ChoiceRow{"MuffinWithoutCinnamonSession", {kX11, "", "Mutter (Muffin)"}, DesktopKind::DesktopWindow,
+                  "window manager Mutter (Muffin)", true},
         // Tiling and unknown managers, and none at all: the root window's pixmap.
         ChoiceRow{"I3", {kX11, "", "i3"}, DesktopKind::RootPixmap, "window manager i3", true},
         ChoiceRow{"NameOnlyStartsLikeAKnownOne", {kX11, "", "Openboxer"}, DesktopKind::RootPixmap,
@@ -157,9 +168,9 @@ INSTANTIATE_TEST_SUITE_P(
     Sessions, DesktopChoiceRefusal,
     ::testing::Values(
         RefusalRow{"BadEnvironmentValue", {x11With({{"ORBICLOCK_DESKTOP", "kde"}}), "", "Openbox"},
-                   "ORBICLOCK_DESKTOP: \"kde\" names no desktop; valid names: gnome, xfce, window, rootpixmap"},
+                   "ORBICLOCK_DESKTOP: \"kde\" names no desktop; valid names: gnome, xfce, window, rootpixmap, lxqt, cinnamon, mate"},
         RefusalRow{"BadSetting", {kX11, "feh", "i3"},
-                   "[Desktop] Backend: \"feh\" names no desktop; valid names: gnome, xfce, window, rootpixmap"},
+                   "[Desktop] Backend: \"feh\" names no desktop; valid names: gnome, xfce, window, rootpixmap, lxqt, cinnamon, mate"},
         // Bad even when a valid override comes later: a typo must not pass unseen.
         RefusalRow{"BadEnvironmentOverGoodSetting", {x11With({{"ORBICLOCK_DESKTOP", "gnom"}}), "gnome", ""},
                    "\"gnom\" names no desktop"},
@@ -167,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "Wayland session (XDG_CURRENT_DESKTOP=sway)"},
         RefusalRow{"KdeOnWaylandBySessionType",
                    {{{"XDG_CURRENT_DESKTOP", "KDE"}, {"XDG_SESSION_TYPE", "wayland"}, {"DISPLAY", ":1"}}, "", "KWin"},
-                   "set ORBICLOCK_DESKTOP or [Desktop] Backend to one of gnome, xfce, window, rootpixmap"},
+                   "set ORBICLOCK_DESKTOP or [Desktop] Backend to one of gnome, xfce, window, rootpixmap, lxqt, cinnamon, mate"},
         RefusalRow{"NoDisplay", {{}, "", ""}, "no display to show a picture on (no XDG_CURRENT_DESKTOP, DISPLAY not set)"},
         RefusalRow{"EmptyDisplay", {{{"DISPLAY", ""}, {"XDG_CURRENT_DESKTOP", "i3"}}, "", ""},
                    "DISPLAY not set"}),
@@ -181,7 +192,8 @@ TEST(DesktopChoice, RefusalsOfTheSessionAreDesktopErrors)
 
 TEST(DesktopKindNames, RoundTripInAnyCase)
 {
-    for (const DesktopKind kind : {DesktopKind::Gnome, DesktopKind::Xfce, DesktopKind::DesktopWindow, DesktopKind::RootPixmap}) {
+    for (const DesktopKind kind : {DesktopKind::Gnome, DesktopKind::Xfce, DesktopKind::DesktopWindow, DesktopKind::RootPixmap,
+                                   DesktopKind::Lxqt, DesktopKind::Cinnamon, DesktopKind::Mate}) {
         const std::string name(desktopKindName(kind));
         EXPECT_EQ(parseDesktopKind(name), kind) << name;
         std::string upper = name;

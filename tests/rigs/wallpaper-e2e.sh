@@ -1,8 +1,9 @@
 #!/bin/bash
 # The wallpaper end to end on a real desktop started here, as a new user meets it:
 #   wallpaper-e2e.sh RIG APP_FOLDER RENDER_TOOL
-# RIG is gnome (GNOME Shell on Wayland, two virtual monitors), xfce (xfwm4 and xfdesktop on Xvfb), i3 or
-# openbox (on Xvfb, two RandR monitors of different sizes). On a copy of APP_FOLDER it sets a wallpaper
+# RIG is gnome (GNOME Shell on Wayland, two virtual monitors), xfce (xfwm4 and xfdesktop on Xvfb), i3,
+# openbox or lxqt (on Xvfb, two RandR monitors of different sizes; lxqt: pcmanfm-qt's desktop under
+# openbox). On a copy of APP_FOLDER it sets a wallpaper
 # of the user's own where the desktop has one, runs `Orbiclock -autoupdate`, and checks that each
 # monitor shows its own map as RENDER_TOOL draws it, that a window stays on top of it, that the picture
 # changes at the next minute boundary, that the user's settings were saved, and that `-remove` leaves
@@ -43,15 +44,28 @@ xfce)
     in_session() { xfce_rig_run "$@"; }
     screenshot() { xfce_rig_screenshot "$1"; }
     ;;
-i3 | openbox)
+i3 | openbox | lxqt)
     cleanup() { end_desktop_process; bash "$here/x11-session.sh" stop "$x11_dir"; rm -rf "$work"; }
     trap cleanup EXIT
-    bash "$here/x11-session.sh" start "$rig" "$x11_dir" 3200x1080 >/dev/null || exit 1
-    in_session() { (eval "$(bash "$here/x11-session.sh" env "$x11_dir")"; "$@"); }
+    wm=$rig
+    [[ $rig == lxqt ]] && wm=openbox
+    bash "$here/x11-session.sh" start "$wm" "$x11_dir" 3200x1080 >/dev/null || exit 1
+    session_kind=x11
+    [[ $rig == lxqt ]] && session_kind=lxqt
+    in_session() { (eval "$(bash "$here/$session_kind-session.sh" env "$x11_dir")"; "$@"); }
     screenshot() { bash "$here/x11-session.sh" screenshot "$x11_dir" "$1"; }
     in_session xrandr --setmonitor big 1920/0x1080/0+0+0 screen >/dev/null &&
         in_session xrandr --setmonitor small 1280/0x1024/0+1920+0 none >/dev/null ||
         { echo "cannot set up two RandR monitors" >&2; exit 1; }
+    if [[ $rig == lxqt ]]; then
+        # The user's own wallpaper settings, to find again in the saved ones.
+        lxqt_settings="$x11_dir/config/pcmanfm-qt/lxqt/settings.conf"
+        mkdir -p "$(dirname "$lxqt_settings")"
+        convert -size 64x64 xc:'#336699' "$x11_dir/home/users-own.png" || exit 1
+        printf '[Desktop]\nHideItems=true\nDesktopShortcuts=@Invalid()\nWallpaper=%s\nWallpaperMode=zoom\nBgColor=#123456\n' \
+            "$x11_dir/home/users-own.png" >"$lxqt_settings"
+        bash "$here/lxqt-session.sh" start "$x11_dir" || exit 1
+    fi
     ;;
 *)
     echo "unknown rig $rig" >&2
@@ -149,6 +163,11 @@ xfce)
     grep -q "users-own.png" "$XFCE_RIG_DIR/home/.config/orbiclock/xfce-backdrop.saved" 2>/dev/null ||
         fail "the user's backdrop was not saved before the first change"
     ;;
+lxqt)
+    grep -q "users-own.png --wallpaper-mode=zoom" "$x11_dir/config/orbiclock/lxqt-wallpaper.saved" 2>/dev/null &&
+        grep -q "BgColor=#123456" "$x11_dir/config/orbiclock/lxqt-wallpaper.saved" ||
+        fail "the user's wallpaper settings were not saved before the first change"
+    ;;
 esac
 
 # The next minute: the clocks move, and the screen follows within seconds of the boundary.
@@ -168,6 +187,13 @@ rig_wait_for_screen 20 screenshot "$work/removed.png" "$((x + w / 2)) $((y + h /
     fail "-remove did not leave the plain colour at the screen's centre"
 for _ in $(seq 50); do pgrep -f "^$app/orbiclock-desktop" >/dev/null || break; sleep 0.2; done
 pgrep -f "^$app/orbiclock-desktop" >/dev/null && fail "the desktop process still runs after -remove"
+
+# The saved settings bring the user's own wallpaper back where the rig gave the user one to see.
+if [[ $rig == lxqt ]]; then
+    in_session sh "$x11_dir/config/orbiclock/lxqt-wallpaper.saved" || fail "replaying the saved settings failed"
+    rig_wait_for_screen 20 screenshot "$work/replayed.png" "$((x + w / 2)) $((y + h / 2)) 336699" ||
+        fail "the saved settings did not bring the user's wallpaper back"
+fi
 
 [[ -n $other_window ]] && kill "$other_window" 2>/dev/null
 if ((failures)); then
