@@ -14,12 +14,16 @@ enum class DesktopKind {
     Xfce,          ///< xfdesktop's backdrop settings (last-image)
     DesktopWindow, ///< a window of ours of the desktop type, below every other (stacking X11 managers)
     RootPixmap,    ///< the X11 root window's pixmap (tiling and other X11 managers)
+    Sway,          ///< sway's own output background (swaymsg output … bg)
+    Swaybg,        ///< swaybg programs of ours, one per output (other wlroots compositors)
 };
 
-/// The lower-case name used in settings and the environment: "gnome", "xfce", "window", "rootpixmap".
+/// The lower-case name used in settings and the environment: "gnome", "xfce", "window", "rootpixmap",
+/// "sway", "swaybg".
 std::string_view desktopKindName(DesktopKind kind) noexcept;
 
-/// The kind named `name` (case-insensitive). Raises OrbiclockError naming the value and the valid names.
+/// The kind named `name` (case-insensitive; "wlroots" also names swaybg). Raises OrbiclockError naming
+/// the value and the valid names.
 DesktopKind parseDesktopKind(std::string_view name);
 
 /// The chosen kind and, for the log, what it was chosen from.
@@ -30,7 +34,8 @@ struct DesktopChoice {
 
 /// Chooses how to show the picture, from the first of these that decides: ORBICLOCK_DESKTOP, the
 /// `[Desktop] Backend` setting `iniSetting` (empty or "auto" decides nothing), XDG_CURRENT_DESKTOP
-/// (GNOME and desktops built on it: gnome; XFCE: xfce), and, on X11, the window manager's name
+/// (GNOME and desktops built on it: gnome; XFCE: xfce; on Wayland also sway, or SWAYSOCK set: sway, and
+/// other wlroots compositors: swaybg), and, on X11, the window manager's name
 /// (asked through `x11WindowManagerName` only then): stacking managers that keep a desktop-type window
 /// below the others get a window, every other manager, or none, the root pixmap.
 /// Raises OrbiclockError for an override that names no kind, and DesktopError when nothing of ours

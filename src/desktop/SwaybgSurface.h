@@ -1,0 +1,58 @@
+#pragma once
+
+#include "desktop/DesktopSurface.h"
+#include "desktop/SwaybgPrograms.h"
+#include "desktop/WallpaperFiles.h"
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace orbiclock {
+
+/// Wayland compositors that offer wlr-layer-shell (Hyprland, labwc, river, Wayfire, …): one swaybg of
+/// ours per output (`swaybg -o NAME -i FILE -m fill`), each showing that monitor's PNG on the
+/// background layer. The compositor's own background setting is not touched, so there is nothing of
+/// the user's to save; a wallpaper program of the user's own that runs beside ours may cover it.
+class SwaybgSurface final : public DesktopSurface {
+public:
+    /// The images go to `imageFolder`. `waitForFirstFrame` is called after new swaybg programs are
+    /// started and before the ones they replace are stopped: swaybg does not say when it has drawn.
+    SwaybgSurface(BackgroundProgramStarter& starter, std::filesystem::path imageFolder,
+                  std::function<void()> waitForFirstFrame);
+
+    std::string name() const override { return "wlroots, swaybg"; }
+    /// Writes each monitor's picture to the name no swaybg shows, starts a swaybg for it on the
+    /// output of the monitor's name (every output, "*", for a monitor without one), waits for their
+    /// first frame, then stops the swaybg programs shown so far and removes their files: the screen is
+    /// never bare, and afterwards one swaybg runs per output. When a new one has already ended, the new
+    /// ones are stopped, the old ones go on showing the last picture, and DesktopError names why. Does
+    /// nothing when every picture equals the last shown and its swaybg still runs.
+    void show(const std::vector<MonitorPicture>& pictures) override;
+    /// Stops every swaybg of ours (the compositor's own background shows again) and removes our
+    /// images. No colour of ours is left: no program of ours would stay to draw it.
+    void clear(std::uint32_t rgb) override;
+    /// A new swaybg decodes one PNG per output: about as cheap as sway's own.
+    bool cheapRenewal() const override { return true; }
+
+    /// The output each running swaybg of ours shows, in name order.
+    std::vector<std::string> outputs() const;
+
+private:
+    [[noreturn]] void fail(const std::string& what) const;
+
+    BackgroundProgramStarter& m_starter;
+    WallpaperFiles m_files;
+    std::function<void()> m_waitForFirstFrame;
+    std::map<std::string, std::unique_ptr<BackgroundProgram>> m_running; // output → its swaybg
+    std::vector<MonitorPicture> m_shown;
+};
+
+/// A swaybg surface with its own starter of real programs, giving each new swaybg half a second to
+/// draw before the one it replaces is stopped.
+std::unique_ptr<DesktopSurface> makeSwaybgSurface(std::filesystem::path imageFolder);
+
+} // namespace orbiclock

@@ -1,0 +1,269 @@
+// The swaybg surface against a starter that only records its programs: one swaybg per output, the new
+// ones started and given their first frame before the old ones stop, never two left on one output, a
+// new one that ends at once reported with the old ones kept, and none left after clear() or the
+// surface's end. Then the real starter with real processes: the problem line, the stop, the end with
+// the thread that started them.
+
+#include "desktop/SwaybgSurface.h"
+
+#include "support/FileText.h"
+#include "support/TempFolder.h"
+#include "update/DesktopBackend.h"
+
+#include "FakeDesktopTools.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+namespace orbiclock {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::UnorderedElementsAre;
+using testsupport::TempFolder;
+using testsupport::filledPicture;
+
+/// What the fake programs share with the test: the events in order and which programs still run.
+struct ProgramLog {
+    std::vector<std::string> events;
+    std::set<std::string> alive;
+    std::map<std::string, std::string> endedAtOnce; // command line → its problem, ended when started
+};
+
+class FakeProgram final : public BackgroundProgram {
+public:
+    FakeProgram(std::shared_ptr<ProgramLog> log, std::string line, std::string problem)
+        : m_log(std::move(log)), m_line(std::move(line)), m_problem(std::move(problem))
+    {
+        if (m_problem.empty())
+            m_log->alive.insert(m_line);
+    }
+    ~FakeProgram() override
+    {
+        if (m_log->alive.erase(m_line) != 0)
+            m_log->events.push_back("stop " + m_line);
+    }
+    bool running() override { return m_log->alive.contains(m_line); }
+    std::string problem() override { return running() ? std::string() : m_problem; }
+
+private:
+    std::shared_ptr<ProgramLog> m_log;
+    std::string m_line;
+    std::string m_problem;
+};
+
+class FakeStarter final : public BackgroundProgramStarter {
+public:
+    std::shared_ptr<ProgramLog> log = std::make_shared<ProgramLog>();
+    bool missing = false;
+
+    std::unique_ptr<BackgroundProgram> start(const std::vector<std::string>& command) override
+    {
+        if (missing)
+            throw DesktopError(command.at(0) + ": not found");
+        const std::string line = commandLineText(command);
+        log->events.push_back("start " + line);
+        const auto ended = log->endedAtOnce.find(line);
+        return std::make_unique<FakeProgram>(log, line, ended == log->endedAtOnce.end() ? "" : ended->second);
+    }
+};
+
+Monitor output(std::string name, std::int32_t x, std::int32_t width)
+{
+    Monitor monitor;
+    monitor.name = std::move(name);
+    monitor.x = x;
+    monitor.widthPx = width;
+    monitor.heightPx = 2;
+    monitor.logicalWidth = width;
+    monitor.logicalHeight = 2;
+    return monitor;
+}
+
+class SwaybgSurfaceTest : public ::testing::Test {
+protected:
+    SwaybgSurfaceTest() { std::filesystem::create_directories(images); }
+    std::vector<std::string> imageFiles() const { return testsupport::sortedFileNames(images); }
+    std::string swaybg(const std::string& output, const char* file) const
+    {
+        return "swaybg -o " + output + " -i " + (images / file).string() + " -m fill";
+    }
+    std::vector<std::string>& events() { return starter.log->events; }
+
+    TempFolder folder {"swaybg-surface"};
+    std::filesystem::path images = folder / "out";
+    FakeStarter starter;
+    std::unique_ptr<SwaybgSurface> surface =
+        std::make_unique<SwaybgSurface>(starter, images, [this] { events().push_back("wait for the first frame"); });
+    std::vector<MonitorPicture> pictures {filledPicture(output("HDMI-A-1", 0, 3), 0xFF0000),
+                                          filledPicture(output("DP-2", 3, 4), 0x00FF00)};
+};
+
+TEST_F(SwaybgSurfaceTest, StartsOneSwaybgPerOutputWithItsOwnPicture)
+{
+    surface->show(pictures);
+    EXPECT_THAT(events(), ElementsAre("start " + swaybg("HDMI-A-1", "Orbiclock-wallpaper-HDMI-A-1-a.png"),
+                                      "start " + swaybg("DP-2", "Orbiclock-wallpaper-DP-2-a.png"),
+                                      "wait for the first frame"));
+    EXPECT_THAT(surface->outputs(), ElementsAre("DP-2", "HDMI-A-1"));
+    EXPECT_THAT(imageFiles(), ElementsAre("Orbiclock-wallpaper-DP-2-a.png", "Orbiclock-wallpaper-HDMI-A-1-a.png"));
+    EXPECT_TRUE(surface->cheapRenewal());
+}
+
+TEST_F(SwaybgSurfaceTest, StopsTheOldOnesOnlyAfterTheNewHaveDrawnAndKeepsOnePerOutput)
+{
+    surface->show(pictures);
+    events().clear();
+    pictures[0] = filledPicture(pictures[0].monitor, 0x0000FF);
+    surface->show(pictures);
+    ASSERT_EQ(events().size(), 5u);
+    EXPECT_THAT(std::vector(events().begin(), events().begin() + 3),
+                ElementsAre("start " + swaybg("HDMI-A-1", "Orbiclock-wallpaper-HDMI-A-1-b.png"),
+                            "start " + swaybg("DP-2", "Orbiclock-wallpaper-DP-2-b.png"), "wait for the first frame"));
+    EXPECT_THAT(std::vector(events().begin() + 3, events().end()),
+                UnorderedElementsAre("stop " + swaybg("DP-2", "Orbiclock-wallpaper-DP-2-a.png"),
+                                     "stop " + swaybg("HDMI-A-1", "Orbiclock-wallpaper-HDMI-A-1-a.png")));
+    EXPECT_EQ(starter.log->alive, (std::set<std::string> {swaybg("DP-2", "Orbiclock-wallpaper-DP-2-b.png"),
+                                                          swaybg("HDMI-A-1", "Orbiclock-wallpaper-HDMI-A-1-b.png")}));
+    EXPECT_THAT(imageFiles(), ElementsAre("Orbiclock-wallpaper-DP-2-b.png", "Orbiclock-wallpaper-HDMI-A-1-b.png"));
+    // Many renewals later still one per output; an output gone loses its swaybg and its file.
+    for (std::uint32_t colour = 1; colour <= 5; ++colour)
+        surface->show({filledPicture(pictures[0].monitor, colour)});
+    EXPECT_EQ(starter.log->alive.size(), 1u);
+    EXPECT_THAT(surface->outputs(), ElementsAre("HDMI-A-1"));
+    EXPECT_EQ(imageFiles().size(), 1u);
+}
+
+TEST_F(SwaybgSurfaceTest, SamePicturesStartNothingUnlessTheirSwaybgHasEnded)
+{
+    surface->show(pictures);
+    const std::size_t count = events().size();
+    surface->show(pictures);
+    EXPECT_EQ(events().size(), count);
+    // The compositor restarted, or someone ended it: the same pictures come back.
+    starter.log->alive.erase(swaybg("DP-2", "Orbiclock-wallpaper-DP-2-a.png"));
+    surface->show(pictures);
+    EXPECT_EQ(starter.log->alive.size(), 2u);
+    EXPECT_EQ(surface->outputs().size(), 2u);
+}
+
+TEST_F(SwaybgSurfaceTest, ANewOneThatEndsAtOnceIsReportedAndTheOldOnesGoOnShowing)
+{
+    surface->show(pictures);
+    const std::set<std::string> before = starter.log->alive;
+    starter.log->endedAtOnce[swaybg("HDMI-A-1", "Orbiclock-wallpaper-HDMI-A-1-b.png")] =
+        "Failed to load image: Orbiclock-wallpaper-HDMI-A-1-b.png";
+    pictures[1] = filledPicture(pictures[1].monitor, 0x0000FF);
+    try {
+        surface->show(pictures);
+        FAIL() << "no error";
+    } catch (const DesktopError& error) {
+        EXPECT_STREQ(error.what(), "Desktop (wlroots, swaybg): swaybg -o HDMI-A-1 ended at once: Failed to load image: "
+                                   "Orbiclock-wallpaper-HDMI-A-1-b.png");
+    }
+    EXPECT_EQ(starter.log->alive, before) << "the new DP-2 one stopped, the old ones kept";
+    EXPECT_EQ(events().back(), "stop " + swaybg("DP-2", "Orbiclock-wallpaper-DP-2-b.png"));
+}
+
+TEST_F(SwaybgSurfaceTest, AMissingSwaybgIsOneLineAndLeavesNoNewProgram)
+{
+    starter.missing = true;
+    try {
+        surface->show(pictures);
+        FAIL() << "no error";
+    } catch (const DesktopError& error) {
+        EXPECT_STREQ(error.what(), "Desktop (wlroots, swaybg): swaybg: not found");
+    }
+    EXPECT_TRUE(starter.log->alive.empty());
+}
+
+TEST_F(SwaybgSurfaceTest, TwoMonitorsOfOneNameAreRefused)
+{
+    pictures[1].monitor.name = "HDMI-A-1";
+    EXPECT_THROW(surface->show(pictures), DesktopError);
+    EXPECT_TRUE(starter.log->alive.empty());
+}
+
+TEST_F(SwaybgSurfaceTest, ClearAndTheSurfacesEndStopEverySwaybg)
+{
+    surface->show(pictures);
+    surface->clear(0x141B5A);
+    EXPECT_TRUE(starter.log->alive.empty());
+    EXPECT_TRUE(surface->outputs().empty());
+    EXPECT_TRUE(imageFiles().empty());
+    surface->show(pictures);
+    EXPECT_EQ(starter.log->alive.size(), 2u) << "shown again after a clear";
+    surface.reset();
+    EXPECT_TRUE(starter.log->alive.empty());
+}
+
+// The real starter.
+
+/// Polls until `program` has ended; false when it still runs after a generous while (a hung test
+/// machine), so the test reports instead of hanging.
+bool waitUntilEnded(BackgroundProgram& program)
+{
+    for (int i = 0; i < 3000; ++i) {
+        if (!program.running())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+TEST(SpawnedProgramStarter, ProblemIsTheLastLineOfStderrWithoutSwaybgsLogPrefix)
+{
+    SpawnedProgramStarter starter;
+    auto program = starter.start({"sh", "-c",
+                                  "echo '2026-12-13 09:01:55 - [main.c:293] Found config' >&2; echo '2026-12-13 "
+                                  "09:01:55 - [main.c:621] Failed to load image: /x.png' >&2; exit 3"});
+    ASSERT_TRUE(waitUntilEnded(*program));
+    EXPECT_EQ(program->problem(), "Failed to load image: /x.png");
+    auto silent = starter.start({"sh", "-c", "exit 4"});
+    ASSERT_TRUE(waitUntilEnded(*silent));
+    EXPECT_EQ(silent->problem(), "exit status 4");
+}
+
+TEST(SpawnedProgramStarter, AProgramThatRunsHasNoProblemAndIsEndedWithItsObject)
+{
+    TempFolder folder {"spawned-program"};
+    const std::filesystem::path pidFile = folder / "pid";
+    SpawnedProgramStarter starter;
+    auto program = starter.start({"sh", "-c", "echo $$ > " + pidFile.string() + "; exec sleep 600"});
+    while (testsupport::fileText(pidFile).empty() || testsupport::fileText(pidFile).back() != '\n')
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const pid_t pid = std::stoi(testsupport::fileText(pidFile));
+    EXPECT_TRUE(program->running());
+    EXPECT_EQ(program->problem(), "");
+    program.reset();
+    // Ended and reaped: no such process any more, not even a zombie.
+    EXPECT_EQ(::kill(pid, 0), -1);
+}
+
+TEST(SpawnedProgramStarter, AProgramEndsWithTheThreadThatStartedIt)
+{
+    SpawnedProgramStarter starter;
+    std::unique_ptr<BackgroundProgram> program;
+    std::thread([&] { program = starter.start({"sleep", "600"}); }).join();
+    ASSERT_TRUE(waitUntilEnded(*program));
+    EXPECT_EQ(program->problem(), "killed by signal " + std::to_string(SIGTERM));
+}
+
+TEST(SpawnedProgramStarter, AMissingProgramIsNamed)
+{
+    SpawnedProgramStarter starter;
+    try {
+        starter.start({"orbiclock-no-such-program"});
+        FAIL() << "no error";
+    } catch (const DesktopError& error) {
+        EXPECT_STREQ(error.what(), "orbiclock-no-such-program: not found");
+    }
+}
+
+} // namespace
+} // namespace orbiclock
