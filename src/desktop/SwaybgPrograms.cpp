@@ -15,6 +15,9 @@
 
 #include <array>
 #include <chrono>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <regex>
 #include <thread>
 
@@ -89,6 +92,34 @@ public:
         return false;
     }
 
+    bool idle() override
+    {
+        if (!running())
+            return false;
+        // /proc/PID/stat: "PID (NAME) STATE …", the process's user and system ticks the 12th and 13th
+        // fields after the name, which may itself hold blanks and parentheses.
+        std::ifstream file("/proc/" + std::to_string(m_pid) + "/stat");
+        std::string text;
+        std::getline(file, text);
+        const auto nameEnd = text.rfind(')');
+        if (nameEnd == std::string::npos)
+            return false;
+        std::istringstream fields(text.substr(nameEnd + 1));
+        std::string state;
+        fields >> state;
+        std::string skipped;
+        for (int i = 0; i < 10; ++i)
+            fields >> skipped;
+        unsigned long long user = 0;
+        unsigned long long system = 0;
+        if (!(fields >> user >> system))
+            return false;
+        const unsigned long long ticks = user + system;
+        const bool quiet = state == "S" && m_ticks && *m_ticks == ticks;
+        m_ticks = ticks;
+        return quiet;
+    }
+
     std::string problem() override
     {
         if (running())
@@ -139,6 +170,7 @@ private:
     std::string m_errorText;
     bool m_ended = false;
     int m_status = -1;
+    std::optional<unsigned long long> m_ticks; // processor ticks at the last idle()
 };
 
 } // namespace

@@ -13,6 +13,9 @@ public:
     virtual ~BackgroundProgram() = default;
     /// Whether it still runs; reaps it when it has ended.
     virtual bool running() = 0;
+    /// Whether it is asleep and has used no processor time since the last call: waiting for
+    /// something, not working. False at the first call, and once it has ended.
+    virtual bool idle() = 0;
     /// Why it ended, in one line: the last line it wrote to stderr (its log prefix taken off), else
     /// "exit status N" or "killed by signal N". Empty while it runs.
     virtual std::string problem() = 0;

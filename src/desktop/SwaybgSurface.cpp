@@ -12,9 +12,12 @@ namespace orbiclock {
 
 namespace {
 
-// swaybg connects, decodes the PNG, waits for the compositor's configure and draws in software: well
-// under this on a slow machine, measured on the sway rig.
-constexpr auto kFirstFrameWait = std::chrono::milliseconds(500);
+// swaybg connects, decodes the PNG, waits for the compositor's configure and draws in software, then
+// sleeps. On the sway rig, with both cores busy, a 10 MB 1920 x 1080 PNG took 0.65 s to the first
+// sleep; the map's PNG is far smaller. Short sleeps on the way (the configure) last one look at most.
+constexpr auto kLook = std::chrono::milliseconds(50);
+constexpr int kIdleLooks = 3;
+constexpr auto kFirstFrameLimit = std::chrono::seconds(3);
 
 bool samePictures(const std::vector<MonitorPicture>& a, const std::vector<MonitorPicture>& b)
 {
@@ -27,7 +30,8 @@ bool samePictures(const std::vector<MonitorPicture>& a, const std::vector<Monito
 class SpawningSwaybgSurface final : public DesktopSurface {
 public:
     explicit SpawningSwaybgSurface(std::filesystem::path imageFolder)
-        : m_surface(m_starter, std::move(imageFolder), [] { std::this_thread::sleep_for(kFirstFrameWait); })
+        : m_surface(m_starter, std::move(imageFolder),
+                    [](std::chrono::milliseconds time) { std::this_thread::sleep_for(time); })
     {
     }
     std::string name() const override { return m_surface.name(); }
@@ -43,10 +47,10 @@ private:
 } // namespace
 
 SwaybgSurface::SwaybgSurface(BackgroundProgramStarter& starter, std::filesystem::path imageFolder,
-                             std::function<void()> waitForFirstFrame)
+                             std::function<void(std::chrono::milliseconds)> pause)
     : m_starter(starter)
     , m_files(std::move(imageFolder))
-    , m_waitForFirstFrame(std::move(waitForFirstFrame))
+    , m_pause(std::move(pause))
 {
 }
 
@@ -87,7 +91,20 @@ void SwaybgSurface::show(const std::vector<MonitorPicture>& pictures)
             fail(error.what());
         }
     }
-    m_waitForFirstFrame();
+    int idleLooks = 0;
+    for (std::chrono::milliseconds waited {0}; idleLooks < kIdleLooks && waited < kFirstFrameLimit; waited += kLook) {
+        m_pause(kLook);
+        bool allIdle = true;
+        bool anyEnded = false;
+        for (auto& entry : started) {
+            const bool idle = entry.second->idle();
+            allIdle = allIdle && idle;
+            anyEnded = anyEnded || !entry.second->running();
+        }
+        if (anyEnded)
+            break;
+        idleLooks = allIdle ? idleLooks + 1 : 0;
+    }
     for (auto& [output, program] : started) {
         if (!program->running())
             fail("swaybg -o " + output + " ended at once: " + program->problem());

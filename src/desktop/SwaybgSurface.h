@@ -4,6 +4,7 @@
 #include "desktop/SwaybgPrograms.h"
 #include "desktop/WallpaperFiles.h"
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -19,16 +20,19 @@ namespace orbiclock {
 /// the user's to save; a wallpaper program of the user's own that runs beside ours may cover it.
 class SwaybgSurface final : public DesktopSurface {
 public:
-    /// The images go to `imageFolder`. `waitForFirstFrame` is called after new swaybg programs are
-    /// started and before the ones they replace are stopped: swaybg does not say when it has drawn.
+    /// The images go to `imageFolder`. `pause` waits the time given; it paces the looks at new swaybg
+    /// programs before the ones they replace are stopped.
     SwaybgSurface(BackgroundProgramStarter& starter, std::filesystem::path imageFolder,
-                  std::function<void()> waitForFirstFrame);
+                  std::function<void(std::chrono::milliseconds)> pause);
 
     std::string name() const override { return "wlroots, swaybg"; }
     /// Writes each monitor's picture to the name no swaybg shows, starts a swaybg for it on the
     /// output of the monitor's name (every output, "*", for a monitor without one), waits for their
     /// first frame, then stops the swaybg programs shown so far and removes their files: the screen is
-    /// never bare, and afterwards one swaybg runs per output. When a new one has already ended, the new
+    /// never bare (an older surface on the background layer covers a newer one until it goes), and
+    /// afterwards one swaybg runs per output. swaybg does not say when it has drawn: the wait ends when
+    /// every new one has been idle (asleep, no processor time used) for three looks 50 ms apart in a
+    /// row, after 3 s at most. When a new one has already ended, the new
     /// ones are stopped, the old ones go on showing the last picture, and DesktopError names why. Does
     /// nothing when every picture equals the last shown and its swaybg still runs.
     void show(const std::vector<MonitorPicture>& pictures) override;
@@ -46,13 +50,12 @@ private:
 
     BackgroundProgramStarter& m_starter;
     WallpaperFiles m_files;
-    std::function<void()> m_waitForFirstFrame;
+    std::function<void(std::chrono::milliseconds)> m_pause;
     std::map<std::string, std::unique_ptr<BackgroundProgram>> m_running; // output → its swaybg
     std::vector<MonitorPicture> m_shown;
 };
 
-/// A swaybg surface with its own starter of real programs, giving each new swaybg half a second to
-/// draw before the one it replaces is stopped.
+/// A swaybg surface with its own starter of real programs, pausing by sleeping.
 std::unique_ptr<DesktopSurface> makeSwaybgSurface(std::filesystem::path imageFolder);
 
 } // namespace orbiclock

@@ -33,6 +33,7 @@ struct ProgramLog {
     std::vector<std::string> events;
     std::set<std::string> alive;
     std::map<std::string, std::string> endedAtOnce; // command line → its problem, ended when started
+    std::map<std::string, int> busyLooks;            // command line → looks it is not idle at first
 };
 
 class FakeProgram final : public BackgroundProgram {
@@ -49,6 +50,13 @@ public:
             m_log->events.push_back("stop " + m_line);
     }
     bool running() override { return m_log->alive.contains(m_line); }
+    bool idle() override
+    {
+        if (!running())
+            return false;
+        int& busy = m_log->busyLooks[m_line];
+        return busy-- <= 0;
+    }
     std::string problem() override { return running() ? std::string() : m_problem; }
 
 private:
@@ -98,8 +106,17 @@ protected:
     TempFolder folder {"swaybg-surface"};
     std::filesystem::path images = folder / "out";
     FakeStarter starter;
+    /// Consecutive pauses are one event, "pause N", with their count.
+    void pause(std::chrono::milliseconds time)
+    {
+        EXPECT_EQ(time, std::chrono::milliseconds(50));
+        if (!events().empty() && events().back().starts_with("pause "))
+            events().back() = "pause " + std::to_string(std::stoi(events().back().substr(6)) + 1);
+        else
+            events().push_back("pause 1");
+    }
     std::unique_ptr<SwaybgSurface> surface =
-        std::make_unique<SwaybgSurface>(starter, images, [this] { events().push_back("wait for the first frame"); });
+        std::make_unique<SwaybgSurface>(starter, images, [this](std::chrono::milliseconds time) { pause(time); });
     std::vector<MonitorPicture> pictures {filledPicture(output("HDMI-A-1", 0, 3), 0xFF0000),
                                           filledPicture(output("DP-2", 3, 4), 0x00FF00)};
 };
@@ -109,7 +126,7 @@ TEST_F(SwaybgSurfaceTest, StartsOneSwaybgPerOutputWithItsOwnPicture)
     surface->show(pictures);
     EXPECT_THAT(events(), ElementsAre("start " + swaybg("HDMI-A-1", "Orbiclock-wallpaper-HDMI-A-1-a.png"),
                                       "start " + swaybg("DP-2", "Orbiclock-wallpaper-DP-2-a.png"),
-                                      "wait for the first frame"));
+                                      "pause 3"));
     EXPECT_THAT(surface->outputs(), ElementsAre("DP-2", "HDMI-A-1"));
     EXPECT_THAT(imageFiles(), ElementsAre("Orbiclock-wallpaper-DP-2-a.png", "Orbiclock-wallpaper-HDMI-A-1-a.png"));
     EXPECT_TRUE(surface->cheapRenewal());
@@ -124,7 +141,7 @@ TEST_F(SwaybgSurfaceTest, StopsTheOldOnesOnlyAfterTheNewHaveDrawnAndKeepsOnePerO
     ASSERT_EQ(events().size(), 5u);
     EXPECT_THAT(std::vector(events().begin(), events().begin() + 3),
                 ElementsAre("start " + swaybg("HDMI-A-1", "Orbiclock-wallpaper-HDMI-A-1-b.png"),
-                            "start " + swaybg("DP-2", "Orbiclock-wallpaper-DP-2-b.png"), "wait for the first frame"));
+                            "start " + swaybg("DP-2", "Orbiclock-wallpaper-DP-2-b.png"), "pause 3"));
     EXPECT_THAT(std::vector(events().begin() + 3, events().end()),
                 UnorderedElementsAre("stop " + swaybg("DP-2", "Orbiclock-wallpaper-DP-2-a.png"),
                                      "stop " + swaybg("HDMI-A-1", "Orbiclock-wallpaper-HDMI-A-1-a.png")));
@@ -137,6 +154,27 @@ TEST_F(SwaybgSurfaceTest, StopsTheOldOnesOnlyAfterTheNewHaveDrawnAndKeepsOnePerO
     EXPECT_EQ(starter.log->alive.size(), 1u);
     EXPECT_THAT(surface->outputs(), ElementsAre("HDMI-A-1"));
     EXPECT_EQ(imageFiles().size(), 1u);
+}
+
+TEST_F(SwaybgSurfaceTest, WaitsUntilEveryNewOneHasBeenIdleForThreeLooksInARow)
+{
+    // DP-2 decodes and draws for four looks, HDMI-A-1 is idle from the first: the three quiet looks in
+    // a row of both come after DP-2's fourth.
+    starter.log->busyLooks[swaybg("DP-2", "Orbiclock-wallpaper-DP-2-a.png")] = 4;
+    surface->show(pictures);
+    EXPECT_EQ(events().back(), "pause 7");
+    EXPECT_EQ(starter.log->alive.size(), 2u);
+}
+
+TEST_F(SwaybgSurfaceTest, ANewOneThatNeverSettlesReplacesTheOldAfterThreeSeconds)
+{
+    surface->show(pictures);
+    starter.log->busyLooks[swaybg("DP-2", "Orbiclock-wallpaper-DP-2-b.png")] = 1000;
+    pictures[1] = filledPicture(pictures[1].monitor, 0x0000FF);
+    surface->show(pictures);
+    EXPECT_EQ(events()[events().size() - 3], "pause 60");
+    EXPECT_EQ(starter.log->alive, (std::set<std::string> {swaybg("DP-2", "Orbiclock-wallpaper-DP-2-b.png"),
+                                                          swaybg("HDMI-A-1", "Orbiclock-wallpaper-HDMI-A-1-b.png")}));
 }
 
 TEST_F(SwaybgSurfaceTest, SamePicturesStartNothingUnlessTheirSwaybgHasEnded)
@@ -168,6 +206,7 @@ TEST_F(SwaybgSurfaceTest, ANewOneThatEndsAtOnceIsReportedAndTheOldOnesGoOnShowin
     }
     EXPECT_EQ(starter.log->alive, before) << "the new DP-2 one stopped, the old ones kept";
     EXPECT_EQ(events().back(), "stop " + swaybg("DP-2", "Orbiclock-wallpaper-DP-2-b.png"));
+    EXPECT_EQ(events()[events().size() - 2], "pause 1") << "no more looks once one has ended";
 }
 
 TEST_F(SwaybgSurfaceTest, AMissingSwaybgIsOneLineAndLeavesNoNewProgram)
@@ -243,6 +282,28 @@ TEST(SpawnedProgramStarter, AProgramThatRunsHasNoProblemAndIsEndedWithItsObject)
     program.reset();
     // Ended and reaped: no such process any more, not even a zombie.
     EXPECT_EQ(::kill(pid, 0), -1);
+}
+
+TEST(SpawnedProgramStarter, IdleOnlyOnceAsleepWithoutUsingTheProcessor)
+{
+    SpawnedProgramStarter starter;
+    auto sleeper = starter.start({"sleep", "600"});
+    EXPECT_FALSE(sleeper->idle()) << "the first look has nothing to compare with";
+    bool settled = false;
+    for (int i = 0; i < 3000 && !settled; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        settled = sleeper->idle();
+    }
+    EXPECT_TRUE(settled);
+    // A program that keeps the processor busy is never idle.
+    auto spinner = starter.start({"sh", "-c", "while :; do :; done"});
+    for (int i = 0; i < 20; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_FALSE(spinner->idle()) << "look " << i;
+    }
+    auto ended = starter.start({"true"});
+    ASSERT_TRUE(waitUntilEnded(*ended));
+    EXPECT_FALSE(ended->idle());
 }
 
 TEST(SpawnedProgramStarter, AProgramEndsWithTheThreadThatStartedIt)

@@ -5,7 +5,8 @@
 #   sway_rig_add_output WIDTHxHEIGHT     adds a headless output of that mode; prints its name
 #   sway_rig_screenshot FILE.png         the whole layout (grim)
 #   sway_rig_stop                        stops every process the rig started (also on EXIT)
-# The user is SWAY_RIG_UID (65534, nobody, unless set). Everything lives in a private folder
+# The user is SWAY_RIG_UID (65534, nobody, unless set). SWAY_RIG_NO_SWAYBG=1 keeps sway from starting
+# a swaybg of its own. Everything lives in a private folder
 # (SWAY_RIG_DIR, readable by that user): HOME, XDG_* (the runtime folder mode 0700 and owned by the
 # user), the config and sway's log (SWAY_RIG_DIR/sway.log). Needs sway, swaymsg, grim and setpriv.
 
@@ -52,9 +53,13 @@ sway_rig_start() {
     chmod 0755 "$SWAY_RIG_DIR"
     chown -R "$SWAY_RIG_UID:$SWAY_RIG_UID" "$SWAY_RIG_DIR/home" "$SWAY_RIG_DIR/runtime"
     # No bar, and a black background of sway's own: the screen shows only what the test puts there.
+    # SWAY_RIG_NO_SWAYBG=1: sway starts no swaybg of its own (its background layer is then free for
+    # another program's, which an older one of sway's would cover).
+    local background="output * bg #000000 solid_color"
+    [[ -n ${SWAY_RIG_NO_SWAYBG:-} ]] && background="swaybg_command -"
     cat >"$SWAY_RIG_DIR/config" <<EOF
 output HEADLESS-1 mode $size position 0 0
-output * bg #000000 solid_color
+$background
 default_border none
 EOF
     local environment=("${SWAY_RIG_ENV[@]}" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman)
