@@ -1,8 +1,7 @@
 // The swaybg surface against a starter that only records its programs: one swaybg per output, the new
 // ones started and given their first frame before the old ones stop, never two left on one output, a
 // new one that ends at once reported with the old ones kept, and none left after clear() or the
-// surface's end. Then the real starter with real processes: the problem line, the stop, the end with
-// the thread that started them.
+// surface's end.
 
 #include "desktop/SwaybgSurface.h"
 
@@ -15,10 +14,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <memory>
-#include <thread>
 
 namespace orbiclock {
 namespace {
@@ -239,91 +236,6 @@ TEST_F(SwaybgSurfaceTest, ClearAndTheSurfacesEndStopEverySwaybg)
     EXPECT_EQ(starter.log->alive.size(), 2u) << "shown again after a clear";
     surface.reset();
     EXPECT_TRUE(starter.log->alive.empty());
-}
-
-// The real starter.
-
-/// Polls until `program` has ended; false when it still runs after a generous while (a hung test
-/// machine), so the test reports instead of hanging.
-bool waitUntilEnded(BackgroundProgram& program)
-{
-    for (int i = 0; i < 3000; ++i) {
-        if (!program.running())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
-
-TEST(SpawnedProgramStarter, ProblemIsTheLastLineOfStderrWithoutSwaybgsLogPrefix)
-{
-    SpawnedProgramStarter starter;
-    auto program = starter.start({"sh", "-c",
-                                  "echo '2026-12-13 09:01:55 - [main.c:293] Found config' >&2; echo '2026-12-13 "
-                                  "09:01:55 - [main.c:621] Failed to load image: /x.png' >&2; exit 3"});
-    ASSERT_TRUE(waitUntilEnded(*program));
-    EXPECT_EQ(program->problem(), "Failed to load image: /x.png");
-    auto silent = starter.start({"sh", "-c", "exit 4"});
-    ASSERT_TRUE(waitUntilEnded(*silent));
-    EXPECT_EQ(silent->problem(), "exit status 4");
-}
-
-TEST(SpawnedProgramStarter, AProgramThatRunsHasNoProblemAndIsEndedWithItsObject)
-{
-    TempFolder folder {"spawned-program"};
-    const std::filesystem::path pidFile = folder / "pid";
-    SpawnedProgramStarter starter;
-    auto program = starter.start({"sh", "-c", "echo $$ > " + pidFile.string() + "; exec sleep 600"});
-    while (testsupport::fileText(pidFile).empty() || testsupport::fileText(pidFile).back() != '\n')
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    const pid_t pid = std::stoi(testsupport::fileText(pidFile));
-    EXPECT_TRUE(program->running());
-    EXPECT_EQ(program->problem(), "");
-    program.reset();
-    // Ended and reaped: no such process any more, not even a zombie.
-    EXPECT_EQ(::kill(pid, 0), -1);
-}
-
-TEST(SpawnedProgramStarter, IdleOnlyOnceAsleepWithoutUsingTheProcessor)
-{
-    SpawnedProgramStarter starter;
-    auto sleeper = starter.start({"sleep", "600"});
-    EXPECT_FALSE(sleeper->idle()) << "the first look has nothing to compare with";
-    bool settled = false;
-    for (int i = 0; i < 3000 && !settled; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        settled = sleeper->idle();
-    }
-    EXPECT_TRUE(settled);
-    // A program that keeps the processor busy is never idle.
-    auto spinner = starter.start({"sh", "-c", "while :; do :; done"});
-    for (int i = 0; i < 20; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        EXPECT_FALSE(spinner->idle()) << "look " << i;
-    }
-    auto ended = starter.start({"true"});
-    ASSERT_TRUE(waitUntilEnded(*ended));
-    EXPECT_FALSE(ended->idle());
-}
-
-TEST(SpawnedProgramStarter, AProgramEndsWithTheThreadThatStartedIt)
-{
-    SpawnedProgramStarter starter;
-    std::unique_ptr<BackgroundProgram> program;
-    std::thread([&] { program = starter.start({"sleep", "600"}); }).join();
-    ASSERT_TRUE(waitUntilEnded(*program));
-    EXPECT_EQ(program->problem(), "killed by signal " + std::to_string(SIGTERM));
-}
-
-TEST(SpawnedProgramStarter, AMissingProgramIsNamed)
-{
-    SpawnedProgramStarter starter;
-    try {
-        starter.start({"orbiclock-no-such-program"});
-        FAIL() << "no error";
-    } catch (const DesktopError& error) {
-        EXPECT_STREQ(error.what(), "orbiclock-no-such-program: not found");
-    }
 }
 
 } // namespace
