@@ -20,7 +20,7 @@ bool samePictures(const std::vector<MonitorPicture>& a, const std::vector<Monito
     });
 }
 
-/// The first line of what sway's log wrote to stderr (no sway to talk to), its log prefix
+/// The first line swaymsg logged to stderr (no sway to talk to, for one), its log prefix
 /// ("00:00:00.000 [ERROR] [common/ipc-client.c:67] ") taken off; else sway's answer, which -p prints to
 /// stdout ("Error: Invalid output subcommand: bogus."); else the exit status.
 std::string swaymsgProblem(const CommandResult& result)
@@ -80,7 +80,8 @@ void SwaySurface::swaymsg(const std::vector<std::string>& command)
         fail(result.startFailure);
     if (!result.succeeded()) {
         // A failure names the command up to what it sets: "swaymsg -p output HDMI-A-1 bg".
-        const std::vector<std::string> shown(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(5, words.size())));
+        const auto shownWords = static_cast<std::ptrdiff_t>(std::min<std::size_t>(5, words.size()));
+        const std::vector<std::string> shown(words.begin(), words.begin() + shownWords);
         fail(commandLineText(shown) + " failed: " + swaymsgProblem(result));
     }
 }

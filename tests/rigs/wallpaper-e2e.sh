@@ -79,6 +79,9 @@ sway | swaybg)
     exit 2
     ;;
 esac
+# Starting a rig sets its own EXIT trap: this one stops the desktop process and the rig, and removes the
+# copy of the application folder.
+trap cleanup EXIT
 
 # The monitors as the programs see them: each gets its own map.
 mapfile -t monitors < <(in_session "$render" --monitors | cut -d' ' -f1-4)
@@ -184,7 +187,17 @@ sway | swaybg)
 esac
 
 # The swaybg processes of the session: sway runs one for all outputs, the swaybg surface one per output.
-swaybg_count() { pgrep -u "$SWAY_RIG_UID" -x swaybg | wc -l; }
+# A replaced one takes a moment to go: swaybg_settles EXPECTED waits up to 10 s for the count, and
+# leaves the last one seen in swaybg_seen.
+swaybg_settles() {
+    local deadline=$((SECONDS + 10))
+    while true; do
+        swaybg_seen=$(pgrep -u "$SWAY_RIG_UID" -x swaybg | wc -l)
+        ((swaybg_seen == $1)) && return 0
+        ((SECONDS < deadline)) || return 1
+        sleep 0.5
+    done
+}
 expected_swaybg=""
 [[ $rig == sway ]] && expected_swaybg=1
 [[ $rig == swaybg ]] && expected_swaybg=${#monitors[@]}
@@ -198,8 +211,7 @@ changed=${changed%% *}
 [[ $changed =~ ^[0-9]+$ ]] && ((changed > 20)) || fail "the screen did not change at the minute boundary ($changed pixels)"
 matches_rendering "$work/second.png" "$(date +%s)" || fail "after the minute the screen is not the new minute's map"
 if [[ -n $expected_swaybg ]]; then
-    count=$(swaybg_count)
-    ((count == expected_swaybg)) || fail "$count swaybg processes run after two pictures, not $expected_swaybg"
+    swaybg_settles "$expected_swaybg" || fail "$swaybg_seen swaybg processes run after two pictures, not $expected_swaybg"
 fi
 
 in_session "$app/Orbiclock" -remove >"$work/remove.log" 2>&1
@@ -215,8 +227,7 @@ for _ in $(seq 50); do pgrep -f "^$app/orbiclock-desktop" >/dev/null || break; s
 pgrep -f "^$app/orbiclock-desktop" >/dev/null && fail "the desktop process still runs after -remove"
 if [[ -n $expected_swaybg ]]; then
     [[ $rig == swaybg ]] && expected_swaybg=0
-    count=$(swaybg_count)
-    ((count == expected_swaybg)) || fail "$count swaybg processes run after -remove, not $expected_swaybg"
+    swaybg_settles "$expected_swaybg" || fail "$swaybg_seen swaybg processes run after -remove, not $expected_swaybg"
 fi
 
 [[ -n $other_window ]] && kill "$other_window" 2>/dev/null
