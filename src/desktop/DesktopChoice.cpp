@@ -74,11 +74,12 @@ bool isSet(const EnvironmentReader& environment, const char* name)
 }
 
 /// On a Wayland session: sway by name or by its socket, other compositors built on wlroots (or
-/// otherwise offering wlr-layer-shell to a swaybg) by the first entry of XDG_CURRENT_DESKTOP that is one.
+/// otherwise offering wlr-layer-shell to a swaybg) by the first entry of XDG_CURRENT_DESKTOP that is one;
+/// "wlroots" is the entry labwc adds and others may.
 std::optional<DesktopChoice> wlrootsDesktopOfSession(const EnvironmentReader& environment, std::string_view desktops)
 {
-    static constexpr std::array<std::string_view, 7> kLayerShell{"hyprland", "labwc", "river", "wayfire",
-                                                                 "dwl",      "niri",  "qtile"};
+    static constexpr std::array<std::string_view, 8> kLayerShell{"hyprland", "labwc", "river", "wayfire",
+                                                                 "dwl",      "niri",  "qtile", "wlroots"};
     const std::string all(desktops);
     for (std::string_view rest = desktops; !rest.empty();) {
         const auto colon = rest.find(':');

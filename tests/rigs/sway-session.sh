@@ -4,6 +4,7 @@
 #   sway_rig_run COMMAND …               runs a command inside the session, as the session's user
 #   sway_rig_add_output WIDTHxHEIGHT     adds a headless output of that mode; prints its name
 #   sway_rig_screenshot FILE.png         the whole layout (grim)
+#   sway_rig_pids_of NAME                the programs called NAME running in this session
 #   sway_rig_stop                        stops every process the rig started (also on EXIT)
 # The user is SWAY_RIG_UID (65534, nobody, unless set). SWAY_RIG_NO_SWAYBG=1 keeps sway from starting
 # a swaybg of its own. Everything lives in a private folder
@@ -103,6 +104,15 @@ sway_rig_add_output() {
     name=$(comm -13 <(sort <<<"$before") <(sway_rig_outputs | sort) | head -1)
     sway_rig_run swaymsg output "$name" mode "$mode" >/dev/null || return 1
     echo "$name"
+}
+
+# The process ids of the programs called NAME that run in this session, one a line: those whose
+# XDG_RUNTIME_DIR is the rig's, so that another rig's, run as the same user, are not counted.
+sway_rig_pids_of() {
+    local pid
+    for pid in $(pgrep -u "$SWAY_RIG_UID" -x "$1"); do
+        tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "XDG_RUNTIME_DIR=$SWAY_RIG_DIR/runtime" && echo "$pid"
+    done
 }
 
 sway_rig_new_output() {

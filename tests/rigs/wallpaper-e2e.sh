@@ -186,13 +186,14 @@ sway | swaybg)
     ;;
 esac
 
-# The swaybg processes of the session: sway runs one for all outputs, the swaybg surface one per output.
+# The swaybg processes of the session (not another rig's): sway runs one for all outputs, the swaybg
+# surface one per output.
 # A replaced one takes a moment to go: swaybg_settles EXPECTED waits up to 10 s for the count, and
 # leaves the last one seen in swaybg_seen.
 swaybg_settles() {
     local deadline=$((SECONDS + 10))
     while true; do
-        swaybg_seen=$(pgrep -u "$SWAY_RIG_UID" -x swaybg | wc -l)
+        swaybg_seen=$(sway_rig_pids_of swaybg | wc -l)
         ((swaybg_seen == $1)) && return 0
         ((SECONDS < deadline)) || return 1
         sleep 0.5
