@@ -11,9 +11,9 @@
 namespace orbiclock {
 namespace {
 
-constexpr std::array<DesktopKind, 7> kKinds{DesktopKind::Gnome,      DesktopKind::Xfce, DesktopKind::DesktopWindow,
-                                            DesktopKind::RootPixmap, DesktopKind::Lxqt, DesktopKind::Cinnamon,
-                                            DesktopKind::Mate};
+constexpr std::array<DesktopKind, 9> kKinds{DesktopKind::Gnome,    DesktopKind::Xfce,     DesktopKind::DesktopWindow,
+                                            DesktopKind::RootPixmap, DesktopKind::Lxqt,   DesktopKind::Cinnamon,
+                                            DesktopKind::Mate,       DesktopKind::Sway,   DesktopKind::Swaybg};
 
 std::string lowerCase(std::string_view text)
 {
@@ -81,6 +81,29 @@ bool isSet(const EnvironmentReader& environment, const char* name)
     return value && !trimmed(*value).empty();
 }
 
+/// On a Wayland session: sway by name or by its socket, other compositors built on wlroots (or
+/// otherwise offering wlr-layer-shell to a swaybg) by the first entry of XDG_CURRENT_DESKTOP that is one;
+/// "wlroots" is the entry labwc adds and others may.
+std::optional<DesktopChoice> wlrootsDesktopOfSession(const EnvironmentReader& environment, std::string_view desktops)
+{
+    static constexpr std::array<std::string_view, 8> kLayerShell{"hyprland", "labwc", "river", "wayfire",
+                                                                 "dwl",      "niri",  "qtile", "wlroots"};
+    const std::string all(desktops);
+    for (std::string_view rest = desktops; !rest.empty();) {
+        const auto colon = rest.find(':');
+        const std::string entry = lowerCase(trimmed(rest.substr(0, colon)));
+        if (entry == "sway")
+            return DesktopChoice{DesktopKind::Sway, "XDG_CURRENT_DESKTOP=" + all};
+        if (std::find(kLayerShell.begin(), kLayerShell.end(), entry) != kLayerShell.end())
+            return DesktopChoice{DesktopKind::Swaybg, "XDG_CURRENT_DESKTOP=" + all};
+        rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+    }
+    // sway sets its socket for everything it starts, whatever the session calls itself.
+    if (isSet(environment, "SWAYSOCK"))
+        return DesktopChoice{DesktopKind::Sway, "SWAYSOCK set"};
+    return std::nullopt;
+}
+
 } // namespace
 
 std::string_view desktopKindName(DesktopKind kind) noexcept
@@ -100,6 +123,10 @@ std::string_view desktopKindName(DesktopKind kind) noexcept
         return "cinnamon";
     case DesktopKind::Mate:
         return "mate";
+    case DesktopKind::Sway:
+        return "sway";
+    case DesktopKind::Swaybg:
+        return "swaybg";
     }
     return "rootpixmap";
 }
@@ -107,6 +134,8 @@ std::string_view desktopKindName(DesktopKind kind) noexcept
 DesktopKind parseDesktopKind(std::string_view name)
 {
     const std::string lower = lowerCase(trimmed(name));
+    if (lower == "wlroots")
+        return DesktopKind::Swaybg;
     for (const DesktopKind kind : kKinds) {
         if (lower == desktopKindName(kind))
             return kind;
@@ -149,9 +178,12 @@ DesktopChoice chooseDesktop(const EnvironmentReader& environment, std::string_vi
                          || lowerCase(trimmed(environment("XDG_SESSION_TYPE").value_or(""))) == "wayland";
     // On a Wayland session the compositor draws the background: Xwayland's root window and windows
     // of the desktop type are not shown under its other windows.
-    if (wayland)
+    if (wayland) {
+        if (std::optional<DesktopChoice> choice = wlrootsDesktopOfSession(environment, desktops))
+            return std::move(*choice);
         throw DesktopError("Desktop: nothing of ours can show a picture on this Wayland session (" + desktopText
                            + "); set ORBICLOCK_DESKTOP or [Desktop] Backend to one of " + validNames());
+    }
     if (!isSet(environment, "DISPLAY"))
         throw DesktopError("Desktop: no display to show a picture on (" + desktopText + ", DISPLAY not set)");
 

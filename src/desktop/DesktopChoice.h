@@ -17,13 +17,16 @@ enum class DesktopKind {
     Lxqt,          ///< pcmanfm-qt's desktop wallpaper (--set-wallpaper)
     Cinnamon,      ///< Cinnamon's wallpaper settings (org.cinnamon.desktop.background picture-uri)
     Mate,          ///< MATE's wallpaper settings (org.mate.background picture-filename)
+    Sway,          ///< sway's own output background (swaymsg output … bg)
+    Swaybg,        ///< swaybg programs of ours, one per output (other wlroots compositors)
 };
 
 /// The lower-case name used in settings and the environment: "gnome", "xfce", "window", "rootpixmap",
-/// "lxqt", "cinnamon", "mate".
+/// "lxqt", "cinnamon", "mate", "sway", "swaybg".
 std::string_view desktopKindName(DesktopKind kind) noexcept;
 
-/// The kind named `name` (case-insensitive). Raises OrbiclockError naming the value and the valid names.
+/// The kind named `name` (case-insensitive; "wlroots" also names swaybg). Raises OrbiclockError naming
+/// the value and the valid names.
 DesktopKind parseDesktopKind(std::string_view name);
 
 /// The chosen kind and, for the log, what it was chosen from.
@@ -35,7 +38,8 @@ struct DesktopChoice {
 /// Chooses how to show the picture, from the first of these that decides: ORBICLOCK_DESKTOP, the
 /// `[Desktop] Backend` setting `iniSetting` (empty or "auto" decides nothing), XDG_CURRENT_DESKTOP
 /// (GNOME and desktops built on it: gnome; XFCE: xfce; LXQt: lxqt, on any display server, as pcmanfm-qt
-/// hides a window of ours below its own; X-Cinnamon or Cinnamon: cinnamon; MATE: mate), and, on X11, the window manager's name
+/// hides a window of ours below its own; X-Cinnamon or Cinnamon: cinnamon; MATE: mate; on Wayland also
+/// sway, or SWAYSOCK set: sway, and other wlroots compositors: swaybg), and, on X11, the window manager's name
 /// (asked through `x11WindowManagerName` only then): stacking managers that keep a desktop-type window
 /// below the others get a window, every other manager, or none, the root pixmap.
 /// Raises OrbiclockError for an override that names no kind, and DesktopError when nothing of ours

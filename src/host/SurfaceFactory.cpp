@@ -6,6 +6,8 @@
 #include "desktop/LxqtSurface.h"
 #include "desktop/MateSurface.h"
 #include "desktop/RootPixmapSurface.h"
+#include "desktop/SwaySurface.h"
+#include "desktop/SwaybgSurface.h"
 #include "desktop/XfceSurface.h"
 #include "host/NativeDesktopWindow.h"
 #include "host/WallpaperRenewal.h"
@@ -62,6 +64,12 @@ std::unique_ptr<DesktopSurface> makeDesktopSurface(DesktopKind kind, const AppPa
         if (session.wayland || session.display.empty())
             throw DesktopError("Desktop (X11, root pixmap): needs an X11 session; this one is " + session.kindName());
         return std::make_unique<RootPixmapSurface>(session.display);
+    case DesktopKind::Sway:
+        return std::make_unique<ToolSurface<SwaySurface>>(paths.outputDir());
+    case DesktopKind::Swaybg:
+        if (!session.wayland)
+            throw DesktopError("Desktop (wlroots, swaybg): needs a Wayland session; this one is " + session.kindName());
+        return makeSwaybgSurface(paths.outputDir());
     }
     throw DesktopError("Desktop: no surface of this kind");
 }

@@ -139,6 +139,41 @@ INSTANTIATE_TEST_SUITE_P(
                   DesktopKind::Xfce, "[Desktop] Backend=XFCE", false},
         ChoiceRow{"EmptyEnvironmentOverrideGivesWayToSetting", {x11With({{"ORBICLOCK_DESKTOP", ""}}), "gnome", "i3"},
                   DesktopKind::Gnome, "[Desktop] Backend=gnome", false},
+        // sway and the other wlroots compositors on Wayland; sway also by its socket.
+        ChoiceRow{"SwayOnWayland",
+                  {{{"XDG_CURRENT_DESKTOP", "sway"}, {"WAYLAND_DISPLAY", "wayland-1"}, {"DISPLAY", ":0"}}, "", ""},
+                  DesktopKind::Sway, "XDG_CURRENT_DESKTOP=sway", false},
+        ChoiceRow{"SwayBySocketOnly",
+                  {{{"SWAYSOCK", "/run/user/1000/sway-ipc.1000.42.sock"}, {"XDG_SESSION_TYPE", "wayland"}}, "", ""},
+                  DesktopKind::Sway, "SWAYSOCK set", false},
+        ChoiceRow{"SwayNamedAfterAnUnknownDesktop",
+                  {{{"XDG_CURRENT_DESKTOP", "Custom:SWAY"}, {"WAYLAND_DISPLAY", "wayland-1"}}, "", ""},
+                  DesktopKind::Sway, "XDG_CURRENT_DESKTOP=Custom:SWAY", false},
+        ChoiceRow{"Hyprland", {{{"XDG_CURRENT_DESKTOP", "Hyprland"}, {"WAYLAND_DISPLAY", "wayland-1"}}, "", ""},
+                  DesktopKind::Swaybg, "XDG_CURRENT_DESKTOP=Hyprland", false},
+        ChoiceRow{"LabwcWithWlrootsEntry",
+                  {{{"XDG_CURRENT_DESKTOP", "labwc:wlroots"}, {"XDG_SESSION_TYPE", "wayland"}}, "", ""},
+                  DesktopKind::Swaybg, "XDG_CURRENT_DESKTOP=labwc:wlroots", false},
+        ChoiceRow{"UnknownCompositorNamingWlroots",
+                  {{{"XDG_CURRENT_DESKTOP", "mywm:wlroots"}, {"WAYLAND_DISPLAY", "wayland-1"}}, "", ""},
+                  DesktopKind::Swaybg, "XDG_CURRENT_DESKTOP=mywm:wlroots", false},
+        ChoiceRow{"River", {{{"XDG_CURRENT_DESKTOP", "river"}, {"WAYLAND_DISPLAY", "wayland-1"}}, "", ""},
+                  DesktopKind::Swaybg, "XDG_CURRENT_DESKTOP=river", false},
+        ChoiceRow{"Wayfire", {{{"XDG_CURRENT_DESKTOP", "Wayfire"}, {"WAYLAND_DISPLAY", "wayland-1"}}, "", ""},
+                  DesktopKind::Swaybg, "XDG_CURRENT_DESKTOP=Wayfire", false},
+        // GNOME's own setting wins over a socket a sway left in the environment.
+        ChoiceRow{"GnomeWithStraySwaySocket",
+                  {{{"XDG_CURRENT_DESKTOP", "GNOME"}, {"SWAYSOCK", "/tmp/s.sock"}, {"WAYLAND_DISPLAY", "wayland-0"}}, "", ""},
+                  DesktopKind::Gnome, "XDG_CURRENT_DESKTOP=GNOME", false},
+        ChoiceRow{"SwayNameOnX11AsksTheWindowManager", {x11With({{"XDG_CURRENT_DESKTOP", "sway"}}), "", "i3"},
+                  DesktopKind::RootPixmap, "window manager i3", true},
+        ChoiceRow{"WlrootsOverrideUnderSway",
+                  {{{"ORBICLOCK_DESKTOP", "wlroots"}, {"XDG_CURRENT_DESKTOP", "sway"}, {"WAYLAND_DISPLAY", "wayland-1"}},
+                   "",
+                   ""},
+                  DesktopKind::Swaybg, "ORBICLOCK_DESKTOP=wlroots", false},
+        ChoiceRow{"SwaySetting", {{{"XDG_CURRENT_DESKTOP", "Hyprland"}, {"WAYLAND_DISPLAY", "wayland-1"}}, "Sway", ""},
+                  DesktopKind::Sway, "[Desktop] Backend=Sway", false},
         ChoiceRow{"SettingAuto", {x11With({{"XDG_CURRENT_DESKTOP", "XFCE"}}), "Auto", "Openbox"}, DesktopKind::Xfce,
                   "XDG_CURRENT_DESKTOP=XFCE", false}),
     [](const ::testing::TestParamInfo<ChoiceRow>& row) { return std::string(row.param.name); });
@@ -168,17 +203,20 @@ INSTANTIATE_TEST_SUITE_P(
     Sessions, DesktopChoiceRefusal,
     ::testing::Values(
         RefusalRow{"BadEnvironmentValue", {x11With({{"ORBICLOCK_DESKTOP", "kde"}}), "", "Openbox"},
-                   "ORBICLOCK_DESKTOP: \"kde\" names no desktop; valid names: gnome, xfce, window, rootpixmap, lxqt, cinnamon, mate"},
+                   "ORBICLOCK_DESKTOP: \"kde\" names no desktop; valid names: gnome, xfce, window, rootpixmap, lxqt, cinnamon, mate, sway, swaybg"},
         RefusalRow{"BadSetting", {kX11, "feh", "i3"},
-                   "[Desktop] Backend: \"feh\" names no desktop; valid names: gnome, xfce, window, rootpixmap, lxqt, cinnamon, mate"},
+                   "[Desktop] Backend: \"feh\" names no desktop; valid names: gnome, xfce, window, rootpixmap, lxqt, cinnamon, mate, sway, swaybg"},
+        RefusalRow{"BadSetting", {kX11, "feh", "i3"},
         // Bad even when a valid override comes later: a typo must not pass unseen.
         RefusalRow{"BadEnvironmentOverGoodSetting", {x11With({{"ORBICLOCK_DESKTOP", "gnom"}}), "gnome", ""},
                    "\"gnom\" names no desktop"},
-        RefusalRow{"SwayOnWayland", {{{"XDG_CURRENT_DESKTOP", "sway"}, {"WAYLAND_DISPLAY", "wayland-1"}, {"DISPLAY", ":0"}}, "", ""},
-                   "Wayland session (XDG_CURRENT_DESKTOP=sway)"},
+        RefusalRow{"WestonOnWayland", {{{"XDG_CURRENT_DESKTOP", "weston"}, {"WAYLAND_DISPLAY", "wayland-1"}, {"DISPLAY", ":0"}}, "", ""},
+                   "Wayland session (XDG_CURRENT_DESKTOP=weston)"},
+        // sway and the other wlroots compositors are known by name only on Wayland: an X11 session
+        // that calls itself so (a nested or mistaken one) is asked for its window manager instead.
         RefusalRow{"KdeOnWaylandBySessionType",
                    {{{"XDG_CURRENT_DESKTOP", "KDE"}, {"XDG_SESSION_TYPE", "wayland"}, {"DISPLAY", ":1"}}, "", "KWin"},
-                   "set ORBICLOCK_DESKTOP or [Desktop] Backend to one of gnome, xfce, window, rootpixmap, lxqt, cinnamon, mate"},
+                   "set ORBICLOCK_DESKTOP or [Desktop] Backend to one of gnome, xfce, window, rootpixmap, lxqt, cinnamon, mate, sway, swaybg"},
         RefusalRow{"NoDisplay", {{}, "", ""}, "no display to show a picture on (no XDG_CURRENT_DESKTOP, DISPLAY not set)"},
         RefusalRow{"EmptyDisplay", {{{"DISPLAY", ""}, {"XDG_CURRENT_DESKTOP", "i3"}}, "", ""},
                    "DISPLAY not set"}),
@@ -193,7 +231,8 @@ TEST(DesktopChoice, RefusalsOfTheSessionAreDesktopErrors)
 TEST(DesktopKindNames, RoundTripInAnyCase)
 {
     for (const DesktopKind kind : {DesktopKind::Gnome, DesktopKind::Xfce, DesktopKind::DesktopWindow, DesktopKind::RootPixmap,
-                                   DesktopKind::Lxqt, DesktopKind::Cinnamon, DesktopKind::Mate}) {
+                                   DesktopKind::Lxqt, DesktopKind::Cinnamon, DesktopKind::Mate,
+                                   DesktopKind::Sway, DesktopKind::Swaybg}) {
         const std::string name(desktopKindName(kind));
         EXPECT_EQ(parseDesktopKind(name), kind) << name;
         std::string upper = name;
@@ -201,6 +240,7 @@ TEST(DesktopKindNames, RoundTripInAnyCase)
             c = static_cast<char>(c - 'a' + 'A');
         EXPECT_EQ(parseDesktopKind(upper), kind) << upper;
     }
+    EXPECT_EQ(parseDesktopKind("WLRoots"), DesktopKind::Swaybg);
     EXPECT_THROW(parseDesktopKind(""), OrbiclockError);
     EXPECT_THROW(parseDesktopKind("auto"), OrbiclockError);
     EXPECT_THROW(parseDesktopKind("root pixmap"), OrbiclockError);

@@ -3,11 +3,16 @@
 #   wallpaper-e2e.sh RIG APP_FOLDER RENDER_TOOL
 # RIG is gnome (GNOME Shell on Wayland, two virtual monitors), xfce (xfwm4 and xfdesktop on Xvfb), i3,
 # openbox or lxqt (on Xvfb, two RandR monitors of different sizes; lxqt: pcmanfm-qt's desktop under
-# openbox). On a copy of APP_FOLDER it sets a wallpaper
+# openbox), sway (headless sway as an unprivileged
+# user, two outputs of different sizes, sway's own output background) or swaybg (the same sway, which
+# then starts no swaybg of its own, and ORBICLOCK_DESKTOP=swaybg: the surface of other wlroots
+# compositors, swaybg programs of ours). On a copy of APP_FOLDER it sets a wallpaper
 # of the user's own where the desktop has one, runs `Orbiclock -autoupdate`, and checks that each
 # monitor shows its own map as RENDER_TOOL draws it, that a window stays on top of it, that the picture
 # changes at the next minute boundary, that the user's settings were saved, and that `-remove` leaves
-# the plain colour (20, 27, 90) and ends the desktop process.
+# the plain colour (20, 27, 90) (swaybg: the compositor's own background) and ends the desktop process.
+# On sway everything in the session runs as that user, and the number of swaybg processes is checked
+# after the renewals: they must not pile up.
 set -u
 rig=${1:?usage: wallpaper-e2e.sh RIG APP_FOLDER RENDER_TOOL}
 app_source=$(cd "${2:?}" && pwd)
@@ -67,11 +72,30 @@ i3 | openbox | lxqt)
         bash "$here/lxqt-session.sh" start "$x11_dir" || exit 1
     fi
     ;;
+sway | swaybg)
+    [[ $rig == swaybg ]] && SWAY_RIG_NO_SWAYBG=1
+    . "$here/sway-session.sh"
+    cleanup() { end_desktop_process; sway_rig_stop; rm -rf "$work"; }
+    trap cleanup EXIT
+    # The session's user runs the program from a copy it may write: the outputs go beside it.
+    chmod 0755 "$work" && chown -R "$SWAY_RIG_UID:$SWAY_RIG_UID" "$app" || exit 1
+    sway_rig_start 1920x1080 || exit 1
+    sway_rig_add_output 1280x1024 >/dev/null || { echo "cannot add a second sway output" >&2; exit 1; }
+    if [[ $rig == swaybg ]]; then
+        in_session() { sway_rig_run env ORBICLOCK_DESKTOP=swaybg "$@"; }
+    else
+        in_session() { sway_rig_run "$@"; }
+    fi
+    screenshot() { sway_rig_screenshot "$1"; }
+    ;;
 *)
     echo "unknown rig $rig" >&2
     exit 2
     ;;
 esac
+# Starting a rig sets its own EXIT trap: this one stops the desktop process and the rig, and removes the
+# copy of the application folder.
+trap cleanup EXIT
 
 # The monitors as the programs see them: each gets its own map.
 mapfile -t monitors < <(in_session "$render" --monitors | cut -d' ' -f1-4)
@@ -94,7 +118,7 @@ esac
 
 # A window of the user's, which must stay visible above the wallpaper.
 other_window=""
-if [[ $rig != gnome ]]; then
+if [[ $rig == xfce || $rig == i3 || $rig == openbox ]]; then
     in_session xmessage -geometry 300x80+60+60 -bg white "a window of the user's" >/dev/null 2>&1 &
     other_window=$!
     for _ in $(seq 50); do in_session xwininfo -name xmessage >/dev/null 2>&1 && break; sleep 0.1; done
@@ -167,8 +191,35 @@ lxqt)
     grep -q "users-own.png --wallpaper-mode=zoom" "$x11_dir/config/orbiclock/lxqt-wallpaper.saved" 2>/dev/null &&
         grep -q "BgColor=#123456" "$x11_dir/config/orbiclock/lxqt-wallpaper.saved" ||
         fail "the user's wallpaper settings were not saved before the first change"
+sway | swaybg)
+    # sway's background cannot be read back, and swaybg leaves the compositor's own alone: nothing
+    # of the user's is saved, and nothing claims to be.
+    saved_files=$(find "$SWAY_RIG_DIR/home" -name '*.saved' 2>/dev/null)
+    [[ -z $saved_files ]] || fail "settings were saved where none can be read: $saved_files"
+    # Each output's picture is named after the monitor: the names our monitor reader gives are sway's.
+    for output in $(sway_rig_outputs); do
+        compgen -G "$app/Orbiclock-wallpaper-$output-[ab].png" >/dev/null ||
+            fail "no picture named after sway's output $output: $(cd "$app" && echo Orbiclock-wallpaper-*)"
+    done
     ;;
 esac
+
+# The swaybg processes of the session (not another rig's): sway runs one for all outputs, the swaybg
+# surface one per output.
+# A replaced one takes a moment to go: swaybg_settles EXPECTED waits up to 10 s for the count, and
+# leaves the last one seen in swaybg_seen.
+swaybg_settles() {
+    local deadline=$((SECONDS + 10))
+    while true; do
+        swaybg_seen=$(sway_rig_pids_of swaybg | wc -l)
+        ((swaybg_seen == $1)) && return 0
+        ((SECONDS < deadline)) || return 1
+        sleep 0.5
+    done
+}
+expected_swaybg=""
+[[ $rig == sway ]] && expected_swaybg=1
+[[ $rig == swaybg ]] && expected_swaybg=${#monitors[@]}
 
 # The next minute: the clocks move, and the screen follows within seconds of the boundary.
 next_boundary=$(((first_minute / 60 + 1) * 60))
@@ -178,15 +229,25 @@ changed=$(compare -metric AE "$work/first.png" "$work/second.png" null: 2>&1)
 changed=${changed%% *}
 [[ $changed =~ ^[0-9]+$ ]] && ((changed > 20)) || fail "the screen did not change at the minute boundary ($changed pixels)"
 matches_rendering "$work/second.png" "$(date +%s)" || fail "after the minute the screen is not the new minute's map"
+if [[ -n $expected_swaybg ]]; then
+    swaybg_settles "$expected_swaybg" || fail "$swaybg_seen swaybg processes run after two pictures, not $expected_swaybg"
+fi
 
 in_session "$app/Orbiclock" -remove >"$work/remove.log" 2>&1
 status=$?
 ((status == 0)) || { fail "-remove exited with $status"; cat "$work/remove.log" >&2; }
 read -r x y w h <<<"${monitors[0]}"
-rig_wait_for_screen 20 screenshot "$work/removed.png" "$((x + w / 2)) $((y + h / 2)) 141b5a" ||
+# swaybg leaves the compositor's own background: this sway's, with no swaybg of its own, is grey.
+removed_colour=141b5a
+[[ $rig == swaybg ]] && removed_colour=404040
+rig_wait_for_screen 20 screenshot "$work/removed.png" "$((x + w / 2)) $((y + h / 2)) $removed_colour" ||
     fail "-remove did not leave the plain colour at the screen's centre"
 for _ in $(seq 50); do pgrep -f "^$app/orbiclock-desktop" >/dev/null || break; sleep 0.2; done
 pgrep -f "^$app/orbiclock-desktop" >/dev/null && fail "the desktop process still runs after -remove"
+if [[ -n $expected_swaybg ]]; then
+    [[ $rig == swaybg ]] && expected_swaybg=0
+    swaybg_settles "$expected_swaybg" || fail "$swaybg_seen swaybg processes run after -remove, not $expected_swaybg"
+fi
 
 # The saved settings bring the user's own wallpaper back where the rig gave the user one to see.
 if [[ $rig == lxqt ]]; then
@@ -202,7 +263,7 @@ if ((failures)); then
         mkdir -p "$ORBICLOCK_E2E_KEEP" && cp "$work"/*.png "$ORBICLOCK_E2E_KEEP"/ 2>/dev/null
     fi
     echo "--- desktop process log" >&2
-    cat "$(find "$work" -name 'orbiclock-desktop-*.log' 2>/dev/null | head -1)" >&2 2>/dev/null
+    cat "$(find "$work" ${SWAY_RIG_DIR:+"$SWAY_RIG_DIR"} -name 'orbiclock-desktop-*.log' 2>/dev/null | head -1)" >&2 2>/dev/null
     exit 1
 fi
 on_top=""
