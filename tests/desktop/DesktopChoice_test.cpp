@@ -206,7 +206,6 @@ INSTANTIATE_TEST_SUITE_P(
                    "ORBICLOCK_DESKTOP: \"kde\" names no desktop; valid names: gnome, xfce, window, rootpixmap, lxqt, cinnamon, mate, sway, swaybg"},
         RefusalRow{"BadSetting", {kX11, "feh", "i3"},
                    "[Desktop] Backend: \"feh\" names no desktop; valid names: gnome, xfce, window, rootpixmap, lxqt, cinnamon, mate, sway, swaybg"},
-        RefusalRow{"BadSetting", {kX11, "feh", "i3"},
         // Bad even when a valid override comes later: a typo must not pass unseen.
         RefusalRow{"BadEnvironmentOverGoodSetting", {x11With({{"ORBICLOCK_DESKTOP", "gnom"}}), "gnome", ""},
                    "\"gnom\" names no desktop"},
