@@ -60,6 +60,7 @@ DesktopHost::DesktopHost(AppPaths paths, DesktopSession session, DesktopSurface&
         } catch (const std::exception& e) {
             hostLog(QStringLiteral("a change of the system's time zone will not be noticed: %1").arg(text(e.what())));
         }
+        watchInputs();
     }
     if (m_options.updateProgram.empty())
         m_options.updateProgram = m_paths.mainProgram();
@@ -282,6 +283,12 @@ void DesktopHost::runUpdate(const std::string& reason)
 
 void DesktopHost::updateFinished(int exitCode, QProcess::ExitStatus status)
 {
+    // What the update itself wrote (a settings file it created or brought up to date, a database it
+    // opened) is not news; read it now, before the event loop tells it.
+    if (m_inputsWatch)
+        m_inputsWatch->changed();
+    if (std::exchange(m_inputsPending, false))
+        m_inputsSettle.start();
     if (status == QProcess::NormalExit && exitCode == 0)
         return;
     // What the program said is one line; the last picture stays until the next trigger.
@@ -291,6 +298,49 @@ void DesktopHost::updateFinished(int exitCode, QProcess::ExitStatus status)
     hostLog(QStringLiteral("the update after %1 failed (%2); the last picture stays")
                 .arg(text(m_updateReason),
                      said.isEmpty() ? QStringLiteral("exit status %1").arg(exitCode) : said));
+}
+
+void DesktopHost::watchInputs()
+{
+    const std::vector<std::filesystem::path> inputs {m_paths.placeDatabase(), m_paths.settingsFile()};
+    try {
+        // A folder not made yet cannot hold them; made now, their first appearance is seen.
+        for (const std::filesystem::path& input : inputs) {
+            std::error_code ignored;
+            std::filesystem::create_directories(input.parent_path(), ignored);
+        }
+        m_inputsWatch = std::make_unique<FileChangeWatch>(inputs, FileChangeWatch::Changes::Contents);
+    } catch (const std::exception& e) {
+        hostLog(QStringLiteral("changes of the places or the settings will not be noticed: %1").arg(text(e.what())));
+        return;
+    }
+    m_inputsNotifier = std::make_unique<QSocketNotifier>(m_inputsWatch->fd(), QSocketNotifier::Read);
+    connect(m_inputsNotifier.get(), &QSocketNotifier::activated, this, &DesktopHost::inputsChanged);
+    m_inputsSettle.setSingleShot(true);
+    m_inputsSettle.setInterval(m_options.inputsQuiet);
+    connect(&m_inputsSettle, &QTimer::timeout, this, &DesktopHost::inputsSettled);
+}
+
+void DesktopHost::inputsChanged()
+{
+    if (!m_inputsWatch->changed())
+        return;
+    // The update running now writes only its outputs; what it touched of its inputs is its own doing.
+    if (m_update.state() != QProcess::NotRunning)
+        return;
+    m_inputsSettle.start(); // each write starts the quiet time again
+}
+
+void DesktopHost::inputsSettled()
+{
+    if (!m_showing)
+        return;
+    if (m_update.state() != QProcess::NotRunning) {
+        // It may have read them before they changed: one more run when it ends.
+        m_inputsPending = true;
+        return;
+    }
+    runUpdate("the places or the settings changed");
 }
 
 } // namespace orbiclock

@@ -14,7 +14,9 @@
 #include <QString>
 #include <QProcess>
 #include <QSocketNotifier>
+#include <QTimer>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -32,7 +34,9 @@ class DesktopSurface;
 /// It keeps the wallpaper current by itself: after local midnight, a change of the local offset, a
 /// wall clock that was set (a resume, NTP, by hand) or a new system time zone it runs the whole update
 /// (`Orbiclock -autoupdate`, which tells it to apply the result); new monitors get new pictures at the
-/// next minute. A failed update keeps the last picture and is tried again at the next trigger.
+/// next minute. A failed update keeps the last picture and is tried again at the next trigger. When the
+/// places or the settings the update reads change (the settings window, another program), the update
+/// runs once they have been quiet for a moment.
 class DesktopHost : public QObject {
     Q_OBJECT
 
@@ -48,6 +52,9 @@ public:
         /// Whether nobody can see the desktop now (the screen saver on); nothing is drawn then, and
         /// the picture is renewed at the first minute it is seen again. None: always seen.
         std::function<bool()> screenOff;
+        /// How long the places and the settings stay unchanged before their update runs: a burst of
+        /// writes (a database transaction, a settings window saving) is one update.
+        std::chrono::milliseconds inputsQuiet {2000};
     };
 
     DesktopHost(AppPaths paths, DesktopSession session, DesktopSurface& surface, Options options);
@@ -75,6 +82,9 @@ private:
     void renewOnMinute(bool clockSet);
     void runUpdate(const std::string& reason);
     void updateFinished(int exitCode, QProcess::ExitStatus status);
+    void watchInputs();
+    void inputsChanged();
+    void inputsSettled();
 
     AppPaths m_paths;
     DesktopSession m_session;
@@ -87,6 +97,10 @@ private:
     std::unique_ptr<FileChangeWatch> m_zoneWatch;
     std::unique_ptr<QSocketNotifier> m_zoneNotifier;
     bool m_zoneChanged = false;
+    std::unique_ptr<FileChangeWatch> m_inputsWatch;
+    std::unique_ptr<QSocketNotifier> m_inputsNotifier;
+    QTimer m_inputsSettle;
+    bool m_inputsPending = false; ///< they changed while an update ran that may have read them before
     RebuildTriggers m_triggers;
     QProcess m_update;
     std::string m_updateReason;
