@@ -274,8 +274,13 @@ void DesktopHost::renewOnMinute(bool clockSet)
 
 void DesktopHost::runUpdate(const std::string& reason)
 {
-    if (m_update.state() != QProcess::NotRunning)
-        return; // one at a time; the running one brings the news
+    if (m_update.state() != QProcess::NotRunning) {
+        // One at a time. The running one may have read what changed before it changed: one more
+        // run follows it, whatever number of reasons came meanwhile.
+        if (!m_nextReason)
+            m_nextReason = reason;
+        return;
+    }
     m_updateReason = reason;
     hostLog(QStringLiteral("updating the wallpaper: %1").arg(text(reason)));
     m_update.start(QString::fromStdString(m_options.updateProgram.string()), {QStringLiteral("-autoupdate")});
@@ -287,8 +292,13 @@ void DesktopHost::updateFinished(int exitCode, QProcess::ExitStatus status)
     // opened) is not news; read it now, before the event loop tells it.
     if (m_inputsWatch)
         m_inputsWatch->changed();
-    if (std::exchange(m_inputsPending, false))
-        m_inputsSettle.start();
+    reportUpdate(exitCode, status);
+    if (std::optional<std::string> next = std::exchange(m_nextReason, std::nullopt))
+        QTimer::singleShot(0, this, [this, reason = std::move(*next)] { runUpdate(reason); });
+}
+
+void DesktopHost::reportUpdate(int exitCode, QProcess::ExitStatus status)
+{
     if (status == QProcess::NormalExit && exitCode == 0)
         return;
     // What the program said is one line; the last picture stays until the next trigger.
@@ -335,11 +345,6 @@ void DesktopHost::inputsSettled()
 {
     if (!m_showing)
         return;
-    if (m_update.state() != QProcess::NotRunning) {
-        // It may have read them before they changed: one more run when it ends.
-        m_inputsPending = true;
-        return;
-    }
     runUpdate("the places or the settings changed");
 }
 

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QLocalSocket;
 
@@ -82,6 +83,7 @@ private:
     void renewOnMinute(bool clockSet);
     void runUpdate(const std::string& reason);
     void updateFinished(int exitCode, QProcess::ExitStatus status);
+    void reportUpdate(int exitCode, QProcess::ExitStatus status);
     void watchInputs();
     void inputsChanged();
     void inputsSettled();
@@ -100,10 +102,10 @@ private:
     std::unique_ptr<FileChangeWatch> m_inputsWatch;
     std::unique_ptr<QSocketNotifier> m_inputsNotifier;
     QTimer m_inputsSettle;
-    bool m_inputsPending = false; ///< they changed while an update ran that may have read them before
     RebuildTriggers m_triggers;
     QProcess m_update;
     std::string m_updateReason;
+    std::optional<std::string> m_nextReason; ///< a trigger that came while an update ran
     WallClock::time_point m_lastRenewal {};
     bool m_showing = false;    ///< a wallpaper is on the desktop and renewed
     bool m_lastFailed = false; ///< the last renewal failed: said once in the log, until one works
