@@ -140,6 +140,7 @@ int main(int argc, char** argv)
     if (!session.wayland && !session.display.empty()) {
         auto screenSaver = std::make_shared<X11ScreenSaver>(session.display);
         options.screenOff = [screenSaver] { return screenSaver->on(); };
+        options.monitorEventsDisplay = session.display;
     }
     try {
         surface = makeDesktopSurface(choice.kind, paths, session);

@@ -23,6 +23,8 @@ namespace {
 constexpr qint64 kMaxCommandLength = 64;
 /// A process started only to take the wallpaper away waits this long for the program's command.
 constexpr int kPlainColourLingerMs = 10000;
+/// The notices of one change of monitors come within this time of each other.
+constexpr int kMonitorNoticesMs = 300;
 
 QByteArray bytes(std::string_view text)
 {
@@ -62,6 +64,8 @@ DesktopHost::DesktopHost(AppPaths paths, DesktopSession session, DesktopSurface&
         }
         watchInputs();
     }
+    if (!m_options.monitorEventsDisplay.empty())
+        watchMonitorEvents();
     if (m_options.updateProgram.empty())
         m_options.updateProgram = m_paths.mainProgram();
     m_update.setProcessChannelMode(QProcess::SeparateChannels);
@@ -228,25 +232,7 @@ void DesktopHost::renewOnMinute(bool clockSet)
             return;
         }
     }
-    // New monitors, or monitors of other sizes, get their own pictures from this minute on.
-    bool monitorsChanged = false;
-    if (m_showing && m_options.monitors) {
-        try {
-            std::vector<Monitor> monitors = m_options.monitors();
-            const std::vector<Monitor>& shown = m_renewal.monitors();
-            if (monitors != shown) {
-                const bool primaryResized = monitors.empty() || shown.empty()
-                    || monitors.front().logicalSize() != shown.front().logicalSize();
-                m_renewal.setMonitors(std::move(monitors));
-                monitorsChanged = true;
-                // The page and its overlays are laid out for the primary monitor.
-                if (primaryResized && m_options.keepCurrent)
-                    runUpdate("the primary monitor changed size");
-            }
-        } catch (const std::exception& e) {
-            hostLog(QStringLiteral("cannot read the monitors: %1").arg(text(e.what())));
-        }
-    }
+    const bool monitorsChanged = followMonitors();
     // Nobody sees the desktop: nothing is drawn until someone does.
     if (m_showing && m_options.screenOff && m_options.screenOff()) {
         m_missedWhileOff = true;
@@ -270,6 +256,73 @@ void DesktopHost::renewOnMinute(bool clockSet)
         }
     }
     armMinuteTimer();
+}
+
+bool DesktopHost::followMonitors()
+{
+    if (!m_showing || !m_options.monitors)
+        return false;
+    try {
+        std::vector<Monitor> monitors = m_options.monitors();
+        const std::vector<Monitor>& shown = m_renewal.monitors();
+        if (monitors == shown)
+            return false;
+        const bool primaryResized = monitors.empty() || shown.empty()
+            || monitors.front().logicalSize() != shown.front().logicalSize();
+        m_renewal.setMonitors(std::move(monitors));
+        // The page and its overlays are laid out for the primary monitor.
+        if (primaryResized && m_options.keepCurrent)
+            runUpdate("the primary monitor changed size");
+        return true;
+    } catch (const std::exception& e) {
+        hostLog(QStringLiteral("cannot read the monitors: %1").arg(text(e.what())));
+        return false;
+    }
+}
+
+void DesktopHost::watchMonitorEvents()
+{
+    try {
+        m_monitorEvents = std::make_unique<X11MonitorEvents>(m_options.monitorEventsDisplay);
+    } catch (const std::exception& e) {
+        hostLog(QStringLiteral("new monitors will be seen at the next minute only: %1").arg(text(e.what())));
+        return;
+    }
+    m_monitorNotifier = std::make_unique<QSocketNotifier>(m_monitorEvents->fd(), QSocketNotifier::Read);
+    connect(m_monitorNotifier.get(), &QSocketNotifier::activated, this, &DesktopHost::monitorEvent);
+    // A change of layout comes as several notices (outputs, CRTCs, the screen): read the monitors once
+    // they are over.
+    m_monitorSettle.setSingleShot(true);
+    m_monitorSettle.setInterval(kMonitorNoticesMs);
+    connect(&m_monitorSettle, &QTimer::timeout, this, [this] {
+        if (!followMonitors())
+            return;
+        hostLog(QStringLiteral("the monitors changed"));
+        if (m_options.screenOff && m_options.screenOff()) {
+            m_missedWhileOff = true;
+            return;
+        }
+        try {
+            const WallClock::time_point now = m_options.clock();
+            m_renewal.renew(now);
+            m_lastRenewal = now;
+        } catch (const std::exception& e) {
+            hostLog(QStringLiteral("cannot renew the wallpaper: %1").arg(text(e.what())));
+        }
+    });
+}
+
+void DesktopHost::monitorEvent()
+{
+    try {
+        if (m_monitorEvents->changed())
+            m_monitorSettle.start();
+    } catch (const std::exception& e) {
+        // The server is gone; the session ends with it, or the minute still reads the monitors.
+        hostLog(QStringLiteral("monitor changes are no longer followed: %1").arg(text(e.what())));
+        m_monitorNotifier.reset();
+        m_monitorEvents.reset();
+    }
 }
 
 void DesktopHost::runUpdate(const std::string& reason)

@@ -7,6 +7,7 @@
 #include "desktop/MinuteSchedule.h"
 #include "desktop/MinuteTimer.h"
 #include "desktop/RebuildTriggers.h"
+#include "desktop/X11MonitorEvents.h"
 #include "host/WallpaperRenewal.h"
 
 #include <QLocalServer>
@@ -34,8 +35,8 @@ class DesktopSurface;
 ///
 /// It keeps the wallpaper current by itself: after local midnight, a change of the local offset, a
 /// wall clock that was set (a resume, NTP, by hand) or a new system time zone it runs the whole update
-/// (`Orbiclock -autoupdate`, which tells it to apply the result); new monitors get new pictures at the
-/// next minute. A failed update keeps the last picture and is tried again at the next trigger. When the
+/// (`Orbiclock -autoupdate`, which tells it to apply the result); new monitors get new pictures as the
+/// X server tells of them (elsewhere at the next minute). A failed update keeps the last picture and is tried again at the next trigger. When the
 /// places or the settings the update reads change (the settings window, another program), the update
 /// runs once they have been quiet for a moment.
 class DesktopHost : public QObject {
@@ -56,6 +57,9 @@ public:
         /// How long the places and the settings stay unchanged before their update runs: a burst of
         /// writes (a database transaction, a settings window saving) is one update.
         std::chrono::milliseconds inputsQuiet {2000};
+        /// The X display whose monitor changes are followed as they happen (RandR's notices); empty:
+        /// the monitors are read at each minute only.
+        std::string monitorEventsDisplay;
     };
 
     DesktopHost(AppPaths paths, DesktopSession session, DesktopSurface& surface, Options options);
@@ -84,6 +88,11 @@ private:
     void runUpdate(const std::string& reason);
     void updateFinished(int exitCode, QProcess::ExitStatus status);
     void reportUpdate(int exitCode, QProcess::ExitStatus status);
+    /// Reads the monitors; new ones, or ones of other sizes, get their own pictures from the next
+    /// renewal on. Returns whether they changed.
+    bool followMonitors();
+    void watchMonitorEvents();
+    void monitorEvent();
     void watchInputs();
     void inputsChanged();
     void inputsSettled();
@@ -99,6 +108,9 @@ private:
     std::unique_ptr<FileChangeWatch> m_zoneWatch;
     std::unique_ptr<QSocketNotifier> m_zoneNotifier;
     bool m_zoneChanged = false;
+    std::unique_ptr<X11MonitorEvents> m_monitorEvents;
+    std::unique_ptr<QSocketNotifier> m_monitorNotifier;
+    QTimer m_monitorSettle;
     std::unique_ptr<FileChangeWatch> m_inputsWatch;
     std::unique_ptr<QSocketNotifier> m_inputsNotifier;
     QTimer m_inputsSettle;

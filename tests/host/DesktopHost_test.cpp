@@ -224,6 +224,33 @@ TEST_F(DesktopProcessTest, PlacesEditedThroughTheStoreAreOnTheDesktopWithoutAnUp
         << hostLogText();
 }
 
+TEST_F(DesktopProcessTest, AResizedScreenIsFollowedAsTheServerTellsIt)
+{
+    startX11();
+    const ToolRun update = orbiclock("-autoupdate");
+    ASSERT_EQ(update.exitCode, 0) << update.errors.constData();
+    const BackgroundLayout before = chooseBackground(ScreenSize {kScreenWidth, kScreenHeight});
+    QImage shot;
+    ASSERT_TRUE(waitForMap(shot, QRect(before.left, before.top, before.width, before.height)));
+
+    // The display settings give the screen a smaller mode (one where the old picture, cut to the new
+    // size, would not pass for the new one): the map is laid out for it anew.
+    const QByteArray failed = m_x11->resize(1100, 1000);
+    ASSERT_TRUE(failed.isEmpty()) << failed.constData();
+    // Followed from the server's notice, not from the next minute's look at the monitors.
+    EXPECT_TRUE(waitUntil([&] { return hostLogText().find("the monitors changed") != std::string::npos; }))
+        << hostLogText();
+    const BackgroundLayout after = chooseBackground(ScreenSize {1100, 1000});
+    EXPECT_TRUE(waitUntil([&] {
+        shot = m_x11->screenshot();
+        const QRect map(after.left, after.top, after.width, after.height);
+        return shot.width() == 1100 && shareNotDesktopColour(shot, map.adjusted(20, 20, -20, -20)) > 0.5
+            && desktopColourAround(shot, map);
+    })) << hostLogText();
+    EXPECT_NE(hostLogText().find("updating the wallpaper: the primary monitor changed size"), std::string::npos)
+        << hostLogText();
+}
+
 TEST_F(DesktopProcessTest, ACrashedDesktopProcessIsStartedAgainAndShowsTheMap)
 {
     startX11();
