@@ -36,9 +36,9 @@ class DesktopSurface;
 /// It keeps the wallpaper current by itself: after local midnight, a change of the local offset, a
 /// wall clock that was set (a resume, NTP, by hand) or a new system time zone it runs the whole update
 /// (`Orbiclock -autoupdate`, which tells it to apply the result); new monitors get new pictures as the
-/// X server tells of them (elsewhere at the next minute). A failed update keeps the last picture and is tried again at the next trigger. When the
-/// places or the settings the update reads change (the settings window, another program), the update
-/// runs once they have been quiet for a moment.
+/// X server tells of them (elsewhere at the next minute). A failed update keeps the last picture and is
+/// tried again at the next trigger. When the places or the settings the update reads change (the
+/// settings window, another program), the update runs once they have been quiet for a moment.
 class DesktopHost : public QObject {
     Q_OBJECT
 
