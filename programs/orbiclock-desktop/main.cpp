@@ -2,6 +2,8 @@
 // every minute, one process per display.
 
 #include "host/DesktopHost.h"
+#include "host/GnomeScreenSaverWatch.h"
+#include "host/LogindLockWatch.h"
 #include "host/HostLog.h"
 #include "host/SurfaceFactory.h"
 #include "host/TerminationSignals.h"
@@ -17,6 +19,7 @@
 #include "desktop/X11WindowManager.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QFile>
 #include <QLockFile>
 
@@ -72,6 +75,15 @@ void redirectOutput(const std::filesystem::path& file)
         ::dup2(log, STDERR_FILENO);
         ::close(log);
     }
+}
+
+/// Whether the session's bus is named: in the environment, or at its usual place in the runtime folder.
+bool sessionBusNamed(const DesktopSession& session)
+{
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    std::error_code ignored;
+    return (address != nullptr && *address != '\0')
+        || std::filesystem::is_socket(session.runtimeDir / "bus", ignored);
 }
 
 /// Set in the environment of the process that does the work, below its supervisor.
@@ -137,11 +149,21 @@ int main(int argc, char** argv)
     options.renewMinutes = settings.renewMinutes;
     options.choice = choice.reason;
     options.monitors = [] { return findMonitors(processEnvironment).monitors; };
+    // Nobody sees the desktop while the session is locked or the screen blanked, whoever says so.
+    // Without a session bus named, the D-Bus library would start one for the display (autolaunch):
+    // that is not this process's business, and no shield could be on it anyway.
+    std::unique_ptr<GnomeScreenSaverWatch> gnomeShield;
+    if (sessionBusNamed(session))
+        gnomeShield = std::make_unique<GnomeScreenSaverWatch>(QDBusConnection::sessionBus());
+    LogindLockWatch sessionLock(QDBusConnection::systemBus());
+    std::shared_ptr<X11ScreenSaver> screenSaver;
     if (!session.wayland && !session.display.empty()) {
-        auto screenSaver = std::make_shared<X11ScreenSaver>(session.display);
-        options.screenOff = [screenSaver] { return screenSaver->on(); };
+        screenSaver = std::make_shared<X11ScreenSaver>(session.display);
         options.monitorEventsDisplay = session.display;
     }
+    options.screenOff = [screenSaver, shield = gnomeShield.get(), &sessionLock] {
+        return (shield && shield->active()) || sessionLock.locked() || (screenSaver && screenSaver->on());
+    };
     try {
         surface = makeDesktopSurface(choice.kind, paths, session);
     } catch (const std::exception& e) {
@@ -158,6 +180,15 @@ int main(int argc, char** argv)
     // Whatever the host had to tell whoever started it is said; from here on it writes to its own
     // log, so it holds no terminal or pipe of the program that started it.
     redirectOutput(session.hostLog);
+    if (gnomeShield)
+        QObject::connect(gnomeShield.get(), &GnomeScreenSaverWatch::activeChanged, &host, [&host](bool active) {
+            if (!active)
+                host.seenAgain();
+        });
+    QObject::connect(&sessionLock, &LogindLockWatch::lockedChanged, &host, [&host](bool locked) {
+        if (!locked)
+            host.seenAgain();
+    });
     host.start();
     return QApplication::exec();
 }

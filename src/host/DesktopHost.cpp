@@ -325,6 +325,20 @@ void DesktopHost::monitorEvent()
     }
 }
 
+void DesktopHost::seenAgain()
+{
+    if (!m_showing || !m_missedWhileOff || (m_options.screenOff && m_options.screenOff()))
+        return;
+    m_missedWhileOff = false;
+    try {
+        const WallClock::time_point now = m_options.clock();
+        m_renewal.renew(now);
+        m_lastRenewal = now;
+    } catch (const std::exception& e) {
+        hostLog(QStringLiteral("cannot renew the wallpaper: %1").arg(text(e.what())));
+    }
+}
+
 void DesktopHost::runUpdate(const std::string& reason)
 {
     if (m_update.state() != QProcess::NotRunning) {

@@ -74,6 +74,9 @@ public:
     /// What a wake of the minute timer does (the clock set meanwhile, or not): public for tests that
     /// bring their own clock instead of waiting for the wall clock's minutes.
     void onMinute(bool clockSet) { renewOnMinute(clockSet); }
+    /// The desktop can be seen again (the session unlocked, the screen woken): the minutes missed
+    /// meanwhile are caught up with one renewal now rather than at the next minute.
+    void seenAgain();
 
 private:
     void acceptConnections();

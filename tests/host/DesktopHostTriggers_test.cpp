@@ -235,6 +235,31 @@ TEST_F(DesktopHostTriggers, NothingIsDrawnWhileTheScreenSaverIsOnAndTheFirstSeen
     EXPECT_EQ(updateRuns(), 0);
 }
 
+TEST_F(DesktopHostTriggers, AnUnlockedSessionCatchesUpAtOnceAndOnlyOnce)
+{
+    auto host = makeHost();
+    m_now -= hours(2);
+    host->start();
+    const int shows = m_surface.shows;
+    host->seenAgain();
+    EXPECT_EQ(m_surface.shows, shows) << "nothing was missed, nothing to catch up";
+
+    m_screenOff = true; // locked
+    for (int i = 0; i < 2; ++i) {
+        m_now += minutes(1);
+        host->onMinute(false);
+    }
+    host->seenAgain();
+    EXPECT_EQ(m_surface.shows, shows) << "still locked: drawn for nobody";
+
+    m_screenOff = false; // unlocked, between two minutes
+    m_now += seconds(20);
+    host->seenAgain();
+    EXPECT_EQ(m_surface.shows, shows + 1) << "the minutes missed were not caught up when the session was unlocked";
+    host->seenAgain();
+    EXPECT_EQ(m_surface.shows, shows + 1) << "caught up twice";
+}
+
 TEST_F(DesktopHostTriggers, ChangedPlacesOrSettingsRunTheUpdateOnceAndItsOwnWritesAreNotNews)
 {
     // The update writes the settings file, as a first run creating it does.
