@@ -95,6 +95,7 @@ int main(int argc, char** argv)
 {
     // A small supervisor starts the desktop process again within seconds when it crashes, whoever
     // started it (the update, the session's autostart); the picture on screen stays the last one meanwhile.
+    // Under the session's systemd the unit sets the marker itself: systemd restarts it, no supervisor.
     if (std::getenv(kWorkerMarker) == nullptr) {
         const std::string self = executablePath().string();
         std::vector<char*> arguments(argv, argv + argc);
