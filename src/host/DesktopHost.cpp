@@ -298,17 +298,10 @@ void DesktopHost::watchMonitorEvents()
         if (!followMonitors())
             return;
         hostLog(QStringLiteral("the monitors changed"));
-        if (m_options.screenOff && m_options.screenOff()) {
+        if (m_options.screenOff && m_options.screenOff())
             m_missedWhileOff = true;
-            return;
-        }
-        try {
-            const WallClock::time_point now = m_options.clock();
-            m_renewal.renew(now);
-            m_lastRenewal = now;
-        } catch (const std::exception& e) {
-            hostLog(QStringLiteral("cannot renew the wallpaper: %1").arg(text(e.what())));
-        }
+        else
+            renewNow();
     });
 }
 
@@ -320,7 +313,9 @@ void DesktopHost::monitorEvent()
     } catch (const std::exception& e) {
         // The server is gone; the session ends with it, or the minute still reads the monitors.
         hostLog(QStringLiteral("monitor changes are no longer followed: %1").arg(text(e.what())));
-        m_monitorNotifier.reset();
+        // The notifier is the one calling: it goes once it has returned, and watches nothing meanwhile.
+        m_monitorNotifier->setEnabled(false);
+        m_monitorNotifier.release()->deleteLater();
         m_monitorEvents.reset();
     }
 }
@@ -330,11 +325,17 @@ void DesktopHost::seenAgain()
     if (!m_showing || !m_missedWhileOff || (m_options.screenOff && m_options.screenOff()))
         return;
     m_missedWhileOff = false;
+    renewNow();
+}
+
+void DesktopHost::renewNow()
+{
     try {
         const WallClock::time_point now = m_options.clock();
         m_renewal.renew(now);
         m_lastRenewal = now;
     } catch (const std::exception& e) {
+        // The last good picture stays; the next minute tries again.
         hostLog(QStringLiteral("cannot renew the wallpaper: %1").arg(text(e.what())));
     }
 }

@@ -94,6 +94,8 @@ private:
     /// Reads the monitors; new ones, or ones of other sizes, get their own pictures from the next
     /// renewal on. Returns whether they changed.
     bool followMonitors();
+    /// Renews the picture now, outside the minutes (new monitors, a session seen again).
+    void renewNow();
     void watchMonitorEvents();
     void monitorEvent();
     void watchInputs();
