@@ -2,6 +2,8 @@
 // every minute, one process per display.
 
 #include "host/DesktopHost.h"
+#include "host/GnomeScreenSaverWatch.h"
+#include "host/LogindLockWatch.h"
 #include "host/HostLog.h"
 #include "host/SurfaceFactory.h"
 #include "host/TerminationSignals.h"
@@ -17,6 +19,7 @@
 #include "desktop/X11WindowManager.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QFile>
 #include <QLockFile>
 
@@ -74,6 +77,15 @@ void redirectOutput(const std::filesystem::path& file)
     }
 }
 
+/// Whether the session's bus is named: in the environment, or at its usual place in the runtime folder.
+bool sessionBusNamed(const DesktopSession& session)
+{
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    std::error_code ignored;
+    return (address != nullptr && *address != '\0')
+        || std::filesystem::is_socket(session.runtimeDir / "bus", ignored);
+}
+
 /// Set in the environment of the process that does the work, below its supervisor.
 constexpr const char* kWorkerMarker = "ORBICLOCK_DESKTOP_WORKER";
 
@@ -83,6 +95,7 @@ int main(int argc, char** argv)
 {
     // A small supervisor starts the desktop process again within seconds when it crashes, whoever
     // started it (the update, the session's autostart); the picture on screen stays the last one meanwhile.
+    // Under the session's systemd the unit sets the marker itself: systemd restarts it, no supervisor.
     if (std::getenv(kWorkerMarker) == nullptr) {
         const std::string self = executablePath().string();
         std::vector<char*> arguments(argv, argv + argc);
@@ -137,10 +150,21 @@ int main(int argc, char** argv)
     options.renewMinutes = settings.renewMinutes;
     options.choice = choice.reason;
     options.monitors = [] { return findMonitors(processEnvironment).monitors; };
+    // Nobody sees the desktop while the session is locked or the screen blanked, whoever says so.
+    // Without a session bus named, the D-Bus library would start one for the display (autolaunch):
+    // that is not this process's business, and no shield could be on it anyway.
+    std::unique_ptr<GnomeScreenSaverWatch> gnomeShield;
+    if (sessionBusNamed(session))
+        gnomeShield = std::make_unique<GnomeScreenSaverWatch>(QDBusConnection::sessionBus());
+    LogindLockWatch sessionLock(QDBusConnection::systemBus());
+    std::shared_ptr<X11ScreenSaver> screenSaver;
     if (!session.wayland && !session.display.empty()) {
-        auto screenSaver = std::make_shared<X11ScreenSaver>(session.display);
-        options.screenOff = [screenSaver] { return screenSaver->on(); };
+        screenSaver = std::make_shared<X11ScreenSaver>(session.display);
+        options.monitorEventsDisplay = session.display;
     }
+    options.screenOff = [screenSaver, shield = gnomeShield.get(), &sessionLock] {
+        return (shield && shield->active()) || sessionLock.locked() || (screenSaver && screenSaver->on());
+    };
     try {
         surface = makeDesktopSurface(choice.kind, paths, session);
     } catch (const std::exception& e) {
@@ -157,6 +181,15 @@ int main(int argc, char** argv)
     // Whatever the host had to tell whoever started it is said; from here on it writes to its own
     // log, so it holds no terminal or pipe of the program that started it.
     redirectOutput(session.hostLog);
+    if (gnomeShield)
+        QObject::connect(gnomeShield.get(), &GnomeScreenSaverWatch::activeChanged, &host, [&host](bool active) {
+            if (!active)
+                host.seenAgain();
+        });
+    QObject::connect(&sessionLock, &LogindLockWatch::lockedChanged, &host, [&host](bool locked) {
+        if (!locked)
+            host.seenAgain();
+    });
     host.start();
     return QApplication::exec();
 }

@@ -11,15 +11,41 @@
 
 namespace orbiclock {
 
-FileChangeWatch::FileChangeWatch(const std::filesystem::path& file)
-    : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), m_name(file.filename().string())
+namespace {
+
+std::uint32_t eventsFor(FileChangeWatch::Changes changes)
+{
+    switch (changes) {
+    case FileChangeWatch::Changes::Any:
+        return IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_ATTRIB;
+    case FileChangeWatch::Changes::Contents:
+        // IN_MOVED_FROM: a file renamed away is gone from its name.
+        return IN_MODIFY | IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE | IN_DELETE;
+    }
+    return 0;
+}
+
+} // namespace
+
+FileChangeWatch::FileChangeWatch(const std::filesystem::path& file, Changes changes)
+    : FileChangeWatch(std::vector<std::filesystem::path> {file}, changes)
+{
+}
+
+FileChangeWatch::FileChangeWatch(const std::vector<std::filesystem::path>& files, Changes changes)
+    : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
 {
     if (m_fd.get() < 0)
-        throw OrbiclockError("Cannot watch " + file.string() + ": " + errnoText(errno));
-    const std::filesystem::path folder = file.parent_path().empty() ? "." : file.parent_path();
-    constexpr std::uint32_t kEvents = IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_ATTRIB;
-    if (::inotify_add_watch(m_fd.get(), folder.c_str(), kEvents) < 0)
-        throw OrbiclockError("Cannot watch " + folder.string() + ": " + errnoText(errno));
+        throw OrbiclockError("Cannot watch " + (files.empty() ? std::string("files") : files.front().string()) + ": "
+                             + errnoText(errno));
+    for (const std::filesystem::path& file : files) {
+        const std::filesystem::path folder = file.parent_path().empty() ? "." : file.parent_path();
+        // Watching a folder twice hands back the same descriptor: files in one folder share it.
+        const int watch = ::inotify_add_watch(m_fd.get(), folder.c_str(), eventsFor(changes));
+        if (watch < 0)
+            throw OrbiclockError("Cannot watch " + folder.string() + ": " + errnoText(errno));
+        m_watched.push_back({watch, file.filename().string()});
+    }
 }
 
 bool FileChangeWatch::changed()
@@ -34,8 +60,10 @@ bool FileChangeWatch::changed()
             inotify_event event;
             std::memcpy(&event, buffer + at, sizeof event);
             const char* name = buffer + at + sizeof event;
-            if (event.len > 0 && m_name == name)
-                ours = true;
+            if (event.len > 0)
+                for (const Watched& watched : m_watched)
+                    if (watched.folder == event.wd && watched.name == name)
+                        ours = true;
             at += static_cast<ssize_t>(sizeof event + event.len);
         }
     }

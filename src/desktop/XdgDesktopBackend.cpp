@@ -11,6 +11,7 @@
 #include <climits>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -18,6 +19,7 @@
 #include <thread>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 extern char** environ;
 
@@ -316,6 +318,7 @@ XdgDesktopBackend::XdgDesktopBackend(const AppPaths& paths, DesktopSession sessi
     , m_autostartEntry(paths.autostartEntry())
     , m_session(std::move(session))
     , m_hostStartTimeout(hostStartTimeout)
+    , m_systemd(SystemdHostStart::forHost(m_host, m_session.runtimeDir))
 {
 }
 
@@ -395,8 +398,35 @@ void XdgDesktopBackend::show(const std::filesystem::path& hostFolder, bool wallp
                          m_stateFile.c_str());
         return;
     }
-    startHost(hostFolder);
+    if (!startUnit())
+        startHost(hostFolder);
     apply();
+}
+
+bool XdgDesktopBackend::startUnit() const
+{
+    if (!m_systemd.applies || !m_systemd.runner || !m_systemd.applies())
+        return false;
+    const std::string unit(kDesktopHostUnit);
+    // The user's systemd started before this session's display existed: the unit needs to know it.
+    std::vector<std::string> importing {"systemctl", "--user", "import-environment"};
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP", "XDG_SESSION_TYPE", "ORBICLOCK_DESKTOP"})
+        if (const char* value = std::getenv(name); value != nullptr && *value != '\0')
+            importing.emplace_back(name);
+    if (!m_systemd.runner->run(importing).succeeded())
+        return false;
+    if (!m_systemd.runner->run({"systemctl", "--user", "start", unit}).succeeded())
+        return false;
+    const auto deadline = std::chrono::steady_clock::now() + m_hostStartTimeout;
+    for (;;) {
+        const HostReply reply = sendHostCommand(m_session.hostSocket, kHostPing, kAnswerTimeout);
+        if (reply.connected && reply.answer)
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            fail("started " + unit + ", but no host answers on display " + m_session.display + " within "
+                 + std::to_string(m_hostStartTimeout.count()) + " ms (journalctl --user -u " + unit + ")");
+        std::this_thread::sleep_for(kStartPollInterval);
+    }
 }
 
 void XdgDesktopBackend::apply() const

@@ -23,6 +23,8 @@ namespace {
 constexpr qint64 kMaxCommandLength = 64;
 /// A process started only to take the wallpaper away waits this long for the program's command.
 constexpr int kPlainColourLingerMs = 10000;
+/// The notices of one change of monitors come within this time of each other.
+constexpr int kMonitorNoticesMs = 300;
 
 QByteArray bytes(std::string_view text)
 {
@@ -60,7 +62,10 @@ DesktopHost::DesktopHost(AppPaths paths, DesktopSession session, DesktopSurface&
         } catch (const std::exception& e) {
             hostLog(QStringLiteral("a change of the system's time zone will not be noticed: %1").arg(text(e.what())));
         }
+        watchInputs();
     }
+    if (!m_options.monitorEventsDisplay.empty())
+        watchMonitorEvents();
     if (m_options.updateProgram.empty())
         m_options.updateProgram = m_paths.mainProgram();
     m_update.setProcessChannelMode(QProcess::SeparateChannels);
@@ -227,25 +232,7 @@ void DesktopHost::renewOnMinute(bool clockSet)
             return;
         }
     }
-    // New monitors, or monitors of other sizes, get their own pictures from this minute on.
-    bool monitorsChanged = false;
-    if (m_showing && m_options.monitors) {
-        try {
-            std::vector<Monitor> monitors = m_options.monitors();
-            const std::vector<Monitor>& shown = m_renewal.monitors();
-            if (monitors != shown) {
-                const bool primaryResized = monitors.empty() || shown.empty()
-                    || monitors.front().logicalSize() != shown.front().logicalSize();
-                m_renewal.setMonitors(std::move(monitors));
-                monitorsChanged = true;
-                // The page and its overlays are laid out for the primary monitor.
-                if (primaryResized && m_options.keepCurrent)
-                    runUpdate("the primary monitor changed size");
-            }
-        } catch (const std::exception& e) {
-            hostLog(QStringLiteral("cannot read the monitors: %1").arg(text(e.what())));
-        }
-    }
+    const bool monitorsChanged = followMonitors();
     // Nobody sees the desktop: nothing is drawn until someone does.
     if (m_showing && m_options.screenOff && m_options.screenOff()) {
         m_missedWhileOff = true;
@@ -271,16 +258,114 @@ void DesktopHost::renewOnMinute(bool clockSet)
     armMinuteTimer();
 }
 
+bool DesktopHost::followMonitors()
+{
+    if (!m_showing || !m_options.monitors)
+        return false;
+    try {
+        std::vector<Monitor> monitors = m_options.monitors();
+        const std::vector<Monitor>& shown = m_renewal.monitors();
+        if (monitors == shown)
+            return false;
+        const bool primaryResized = monitors.empty() || shown.empty()
+            || monitors.front().logicalSize() != shown.front().logicalSize();
+        m_renewal.setMonitors(std::move(monitors));
+        // The page and its overlays are laid out for the primary monitor.
+        if (primaryResized && m_options.keepCurrent)
+            runUpdate("the primary monitor changed size");
+        return true;
+    } catch (const std::exception& e) {
+        hostLog(QStringLiteral("cannot read the monitors: %1").arg(text(e.what())));
+        return false;
+    }
+}
+
+void DesktopHost::watchMonitorEvents()
+{
+    try {
+        m_monitorEvents = std::make_unique<X11MonitorEvents>(m_options.monitorEventsDisplay);
+    } catch (const std::exception& e) {
+        hostLog(QStringLiteral("new monitors will be seen at the next minute only: %1").arg(text(e.what())));
+        return;
+    }
+    m_monitorNotifier = std::make_unique<QSocketNotifier>(m_monitorEvents->fd(), QSocketNotifier::Read);
+    connect(m_monitorNotifier.get(), &QSocketNotifier::activated, this, &DesktopHost::monitorEvent);
+    // A change of layout comes as several notices (outputs, CRTCs, the screen): read the monitors once
+    // they are over.
+    m_monitorSettle.setSingleShot(true);
+    m_monitorSettle.setInterval(kMonitorNoticesMs);
+    connect(&m_monitorSettle, &QTimer::timeout, this, [this] {
+        if (!followMonitors())
+            return;
+        hostLog(QStringLiteral("the monitors changed"));
+        if (m_options.screenOff && m_options.screenOff())
+            m_missedWhileOff = true;
+        else
+            renewNow();
+    });
+}
+
+void DesktopHost::monitorEvent()
+{
+    try {
+        if (m_monitorEvents->changed())
+            m_monitorSettle.start();
+    } catch (const std::exception& e) {
+        // The server is gone; the session ends with it, or the minute still reads the monitors.
+        hostLog(QStringLiteral("monitor changes are no longer followed: %1").arg(text(e.what())));
+        // The notifier is the one calling: it goes once it has returned, and watches nothing meanwhile.
+        m_monitorNotifier->setEnabled(false);
+        m_monitorNotifier.release()->deleteLater();
+        m_monitorEvents.reset();
+    }
+}
+
+void DesktopHost::seenAgain()
+{
+    if (!m_showing || !m_missedWhileOff || (m_options.screenOff && m_options.screenOff()))
+        return;
+    m_missedWhileOff = false;
+    renewNow();
+}
+
+void DesktopHost::renewNow()
+{
+    try {
+        const WallClock::time_point now = m_options.clock();
+        m_renewal.renew(now);
+        m_lastRenewal = now;
+    } catch (const std::exception& e) {
+        // The last good picture stays; the next minute tries again.
+        hostLog(QStringLiteral("cannot renew the wallpaper: %1").arg(text(e.what())));
+    }
+}
+
 void DesktopHost::runUpdate(const std::string& reason)
 {
-    if (m_update.state() != QProcess::NotRunning)
-        return; // one at a time; the running one brings the news
+    if (m_update.state() != QProcess::NotRunning) {
+        // One at a time. The running one may have read what changed before it changed: one more
+        // run follows it, whatever number of reasons came meanwhile.
+        if (!m_nextReason)
+            m_nextReason = reason;
+        return;
+    }
     m_updateReason = reason;
     hostLog(QStringLiteral("updating the wallpaper: %1").arg(text(reason)));
     m_update.start(QString::fromStdString(m_options.updateProgram.string()), {QStringLiteral("-autoupdate")});
 }
 
 void DesktopHost::updateFinished(int exitCode, QProcess::ExitStatus status)
+{
+    // What the update itself wrote (a settings file it created or brought up to date, a database it
+    // opened) is not news; read it now, before the event loop tells it.
+    if (m_inputsWatch)
+        m_inputsWatch->changed();
+    reportUpdate(exitCode, status);
+    if (std::optional<std::string> next = std::exchange(m_nextReason, std::nullopt))
+        QTimer::singleShot(0, this, [this, reason = std::move(*next)] { runUpdate(reason); });
+}
+
+void DesktopHost::reportUpdate(int exitCode, QProcess::ExitStatus status)
 {
     if (status == QProcess::NormalExit && exitCode == 0)
         return;
@@ -291,6 +376,44 @@ void DesktopHost::updateFinished(int exitCode, QProcess::ExitStatus status)
     hostLog(QStringLiteral("the update after %1 failed (%2); the last picture stays")
                 .arg(text(m_updateReason),
                      said.isEmpty() ? QStringLiteral("exit status %1").arg(exitCode) : said));
+}
+
+void DesktopHost::watchInputs()
+{
+    const std::vector<std::filesystem::path> inputs {m_paths.placeDatabase(), m_paths.settingsFile()};
+    try {
+        // A folder not made yet cannot hold them; made now, their first appearance is seen.
+        for (const std::filesystem::path& input : inputs) {
+            std::error_code ignored;
+            std::filesystem::create_directories(input.parent_path(), ignored);
+        }
+        m_inputsWatch = std::make_unique<FileChangeWatch>(inputs, FileChangeWatch::Changes::Contents);
+    } catch (const std::exception& e) {
+        hostLog(QStringLiteral("changes of the places or the settings will not be noticed: %1").arg(text(e.what())));
+        return;
+    }
+    m_inputsNotifier = std::make_unique<QSocketNotifier>(m_inputsWatch->fd(), QSocketNotifier::Read);
+    connect(m_inputsNotifier.get(), &QSocketNotifier::activated, this, &DesktopHost::inputsChanged);
+    m_inputsSettle.setSingleShot(true);
+    m_inputsSettle.setInterval(m_options.inputsQuiet);
+    connect(&m_inputsSettle, &QTimer::timeout, this, &DesktopHost::inputsSettled);
+}
+
+void DesktopHost::inputsChanged()
+{
+    if (!m_inputsWatch->changed())
+        return;
+    // The update running now writes only its outputs; what it touched of its inputs is its own doing.
+    if (m_update.state() != QProcess::NotRunning)
+        return;
+    m_inputsSettle.start(); // each write starts the quiet time again
+}
+
+void DesktopHost::inputsSettled()
+{
+    if (!m_showing)
+        return;
+    runUpdate("the places or the settings changed");
 }
 
 } // namespace orbiclock

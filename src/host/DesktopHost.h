@@ -7,6 +7,7 @@
 #include "desktop/MinuteSchedule.h"
 #include "desktop/MinuteTimer.h"
 #include "desktop/RebuildTriggers.h"
+#include "desktop/X11MonitorEvents.h"
 #include "host/WallpaperRenewal.h"
 
 #include <QLocalServer>
@@ -14,9 +15,12 @@
 #include <QString>
 #include <QProcess>
 #include <QSocketNotifier>
+#include <QTimer>
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QLocalSocket;
 
@@ -31,8 +35,10 @@ class DesktopSurface;
 ///
 /// It keeps the wallpaper current by itself: after local midnight, a change of the local offset, a
 /// wall clock that was set (a resume, NTP, by hand) or a new system time zone it runs the whole update
-/// (`Orbiclock -autoupdate`, which tells it to apply the result); new monitors get new pictures at the
-/// next minute. A failed update keeps the last picture and is tried again at the next trigger.
+/// (`Orbiclock -autoupdate`, which tells it to apply the result); new monitors get new pictures as the
+/// X server tells of them (elsewhere at the next minute). A failed update keeps the last picture and is
+/// tried again at the next trigger. When the places or the settings the update reads change (the
+/// settings window, another program), the update runs once they have been quiet for a moment.
 class DesktopHost : public QObject {
     Q_OBJECT
 
@@ -48,6 +54,12 @@ public:
         /// Whether nobody can see the desktop now (the screen saver on); nothing is drawn then, and
         /// the picture is renewed at the first minute it is seen again. None: always seen.
         std::function<bool()> screenOff;
+        /// How long the places and the settings stay unchanged before their update runs: a burst of
+        /// writes (a database transaction, a settings window saving) is one update.
+        std::chrono::milliseconds inputsQuiet {2000};
+        /// The X display whose monitor changes are followed as they happen (RandR's notices); empty:
+        /// the monitors are read at each minute only.
+        std::string monitorEventsDisplay;
     };
 
     DesktopHost(AppPaths paths, DesktopSession session, DesktopSurface& surface, Options options);
@@ -62,6 +74,9 @@ public:
     /// What a wake of the minute timer does (the clock set meanwhile, or not): public for tests that
     /// bring their own clock instead of waiting for the wall clock's minutes.
     void onMinute(bool clockSet) { renewOnMinute(clockSet); }
+    /// The desktop can be seen again (the session unlocked, the screen woken): the minutes missed
+    /// meanwhile are caught up with one renewal now rather than at the next minute.
+    void seenAgain();
 
 private:
     void acceptConnections();
@@ -75,6 +90,17 @@ private:
     void renewOnMinute(bool clockSet);
     void runUpdate(const std::string& reason);
     void updateFinished(int exitCode, QProcess::ExitStatus status);
+    void reportUpdate(int exitCode, QProcess::ExitStatus status);
+    /// Reads the monitors; new ones, or ones of other sizes, get their own pictures from the next
+    /// renewal on. Returns whether they changed.
+    bool followMonitors();
+    /// Renews the picture now, outside the minutes (new monitors, a session seen again).
+    void renewNow();
+    void watchMonitorEvents();
+    void monitorEvent();
+    void watchInputs();
+    void inputsChanged();
+    void inputsSettled();
 
     AppPaths m_paths;
     DesktopSession m_session;
@@ -87,9 +113,16 @@ private:
     std::unique_ptr<FileChangeWatch> m_zoneWatch;
     std::unique_ptr<QSocketNotifier> m_zoneNotifier;
     bool m_zoneChanged = false;
+    std::unique_ptr<X11MonitorEvents> m_monitorEvents;
+    std::unique_ptr<QSocketNotifier> m_monitorNotifier;
+    QTimer m_monitorSettle;
+    std::unique_ptr<FileChangeWatch> m_inputsWatch;
+    std::unique_ptr<QSocketNotifier> m_inputsNotifier;
+    QTimer m_inputsSettle;
     RebuildTriggers m_triggers;
     QProcess m_update;
     std::string m_updateReason;
+    std::optional<std::string> m_nextReason; ///< a trigger that came while an update ran
     WallClock::time_point m_lastRenewal {};
     bool m_showing = false;    ///< a wallpaper is on the desktop and renewed
     bool m_lastFailed = false; ///< the last renewal failed: said once in the log, until one works

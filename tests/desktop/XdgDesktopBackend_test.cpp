@@ -3,10 +3,12 @@
 #include "base/AtomicFile.h"
 #include "desktop/AutostartEntry.h"
 #include "desktop/DesktopState.h"
+#include "desktop/SystemdUserUnit.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -465,6 +468,149 @@ TEST_F(StartedHost, HostThatCannotBeExecutedSaysWhyAndKeepsTheState)
     int status = 0;
     EXPECT_EQ(::waitpid(-1, &status, WNOHANG), -1) << "a child was left behind";
     EXPECT_EQ(savedState(), (DesktopState {DesktopBackgroundColor, m_page.string()}));
+}
+
+/// systemctl as the backend sees it: each command written down; `start` does what the test says (a
+/// unit that brings up a host, or a failure).
+class FakeSystemctl final : public CommandRunner {
+public:
+    std::function<CommandResult()> onStart = [] { return ran(0); };
+    std::vector<std::vector<std::string>> commands;
+
+    CommandResult run(const std::vector<std::string>& command) override
+    {
+        commands.push_back(command);
+        return command.size() > 2 && command[2] == "start" ? onStart() : ran(0);
+    }
+    static CommandResult ran(int exitCode)
+    {
+        CommandResult result;
+        result.started = true;
+        result.exitCode = exitCode;
+        return result;
+    }
+    std::vector<std::string> verbs() const
+    {
+        std::vector<std::string> words;
+        for (const auto& command : commands)
+            words.push_back(command.at(2));
+        return words;
+    }
+};
+
+/// Where the session's systemd runs: the host is its unit's, not a process of the update's.
+class SystemdStartedHost : public StartedHost {
+protected:
+    void SetUp() override
+    {
+        StartedHost::SetUp();
+        // Were it started directly, the host would write this down before it ends.
+        writeHost("touch \"" + (m_paths.appDir() / "started-directly").string() + "\"\nexit 1\n");
+    }
+    XdgDesktopBackend systemdBackend(bool applies)
+    {
+        XdgDesktopBackend desktop = displayBackend();
+        desktop.setSystemdStart(SystemdHostStart {[applies] { return applies; }, m_systemctl});
+        return desktop;
+    }
+    bool startedDirectly() const { return fs::exists(m_paths.appDir() / "started-directly"); }
+
+    std::shared_ptr<FakeSystemctl> m_systemctl = std::make_shared<FakeSystemctl>();
+};
+
+TEST_F(SystemdStartedHost, TheUnitIsStartedAndItsHostToldToShowTheWallpaper)
+{
+    // The session's display, which the unit is to be told.
+    const char* before = std::getenv("DISPLAY");
+    const std::optional<std::string> display = before ? std::optional<std::string>(before) : std::nullopt;
+    ::setenv("DISPLAY", ":97", 1);
+    struct Restore {
+        const std::optional<std::string>& value;
+        ~Restore() { value ? ::setenv("DISPLAY", value->c_str(), 1) : ::unsetenv("DISPLAY"); }
+    } restore {display};
+    std::unique_ptr<RunningHost> host;
+    m_systemctl->onStart = [&] {
+        host = std::make_unique<RunningHost>(m_session.hostSocket, "ok");
+        return FakeSystemctl::ran(0);
+    };
+    XdgDesktopBackend desktop = systemdBackend(true);
+    EXPECT_NO_THROW(desktop.install(outputs(m_page)));
+    ASSERT_TRUE(host);
+    EXPECT_EQ(m_systemctl->verbs(), (std::vector<std::string> {"import-environment", "start"}));
+    EXPECT_EQ(m_systemctl->commands.back(), (std::vector<std::string> {"systemctl", "--user", "start", "orbiclock-desktop.service"}));
+    const std::vector<std::string>& imported = m_systemctl->commands.front();
+    EXPECT_NE(std::find(imported.begin(), imported.end(), "DISPLAY"), imported.end()) << "the unit would not know the display";
+    EXPECT_EQ(host->commands().back(), "apply");
+    EXPECT_FALSE(startedDirectly());
+}
+
+TEST_F(SystemdStartedHost, AUnitWhoseHostNeverAnswersIsTheErrorNotADirectStart)
+{
+    XdgDesktopBackend desktop = systemdBackend(true);
+    EXPECT_EQ(desktopError([&] { desktop.install(outputs(m_page)); }),
+              "Desktop (X11, desktop host): started orbiclock-desktop.service, but no host answers on display :97 within "
+              "3000 ms (journalctl --user -u orbiclock-desktop.service)");
+    EXPECT_FALSE(startedDirectly());
+    EXPECT_EQ(savedState(), (DesktopState {DesktopBackgroundColor, m_page.string()}));
+}
+
+TEST_F(SystemdStartedHost, WithoutSystemdOrWhenItCannotStartTheUnitTheHostIsStartedAsBefore)
+{
+    struct Case {
+        const char* name;
+        bool applies;
+        int startStatus;
+        std::vector<std::string> verbs;
+    };
+    const Case cases[] = {
+        {"noUserInstanceOrNoUnit", false, 0, {}},
+        {"unitFailsToStart", true, 5, {"import-environment", "start"}},
+    };
+    for (const Case& c : cases) {
+        fs::remove(m_paths.appDir() / "started-directly");
+        m_systemctl->commands.clear();
+        m_systemctl->onStart = [&c] { return FakeSystemctl::ran(c.startStatus); };
+        XdgDesktopBackend desktop = systemdBackend(c.applies);
+        EXPECT_EQ(desktopError([&] { desktop.install(outputs(m_page)); }),
+                  cannotStart("it ended before it answered on display :97")) << c.name;
+        EXPECT_TRUE(startedDirectly()) << c.name;
+        EXPECT_EQ(m_systemctl->verbs(), c.verbs) << c.name;
+    }
+}
+
+TEST(SystemdUserUnit, AppliesOnlyWithAUserInstanceAndTheUnitBesideTheInstalledHost)
+{
+    testsupport::TempFolder root;
+    const fs::path host = root / "usr" / "libexec" / "orbiclock" / "orbiclock-desktop";
+    const fs::path unit = root / "usr" / "lib" / "systemd" / "user" / "orbiclock-desktop.service";
+    EXPECT_EQ(shippedUnitFor(host), unit);
+    const fs::path runtime = root / "run";
+    fs::create_directories(runtime);
+    fs::create_directories(host.parent_path());
+    fs::create_directories(unit.parent_path());
+
+    struct Case {
+        const char* name;
+        bool instance; ///< the user's systemd keeps its folder in the runtime folder
+        bool unitShipped;
+        bool applies;
+    };
+    const Case cases[] = {
+        {"both", true, true, true},
+        {"noUserInstance", false, true, false},
+        {"portableCopyWithoutUnit", true, false, false},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(runtime / "systemd");
+        fs::remove(unit);
+        if (c.instance)
+            fs::create_directories(runtime / "systemd");
+        if (c.unitShipped)
+            std::ofstream(unit) << "[Service]\n";
+        EXPECT_EQ(systemdUserInstanceRuns(runtime), c.instance) << c.name;
+        EXPECT_EQ(SystemdHostStart::forHost(host, runtime).applies(), c.applies) << c.name;
+    }
+    EXPECT_FALSE(systemdUserInstanceRuns(fs::path())) << "no runtime folder";
 }
 
 TEST(DesktopSession, FollowsTheXdgVariablesAndTheDisplay)

@@ -103,10 +103,10 @@ protected:
         setUpdateExit(0);
     }
 
-    /// The update program: appends its arguments to a file, then exits with `status`.
-    void setUpdateExit(int status)
+    /// The update program: appends its arguments to a file, does `also`, then exits with `status`.
+    void setUpdateExit(int status, const std::string& also = "")
     {
-        std::ofstream(m_update) << "#!/bin/sh\necho \"$@\" >> " << m_runs.string() << "\nexit " << status << "\n";
+        std::ofstream(m_update) << "#!/bin/sh\necho \"$@\" >> " << m_runs.string() << "\n" << also << "\nexit " << status << "\n";
         fs::permissions(m_update, fs::perms::owner_all);
     }
 
@@ -128,6 +128,7 @@ protected:
         options.updateProgram = m_update;
         options.choice = "test";
         options.screenOff = [this] { return m_screenOff; };
+        options.inputsQuiet = m_inputsQuiet;
         return std::make_unique<DesktopHost>(*m_paths, DesktopSession::forDisplay(*m_paths, ""), m_surface, options);
     }
 
@@ -141,6 +142,7 @@ protected:
     std::vector<Monitor> m_monitors {monitor(1024, 768)};
     RecordingSurface m_surface;
     bool m_screenOff = false;
+    milliseconds m_inputsQuiet {2000};
 };
 
 TEST_F(DesktopHostTriggers, MidnightRunsTheUpdateOnceAndTheMinutesRenewThePicture)
@@ -231,6 +233,60 @@ TEST_F(DesktopHostTriggers, NothingIsDrawnWhileTheScreenSaverIsOnAndTheFirstSeen
     host->onMinute(false);
     EXPECT_EQ(m_surface.shows, shows + 1) << "one catch-up renewal when the screen is seen again";
     EXPECT_EQ(updateRuns(), 0);
+}
+
+TEST_F(DesktopHostTriggers, AnUnlockedSessionCatchesUpAtOnceAndOnlyOnce)
+{
+    auto host = makeHost();
+    m_now -= hours(2);
+    host->start();
+    const int shows = m_surface.shows;
+    host->seenAgain();
+    EXPECT_EQ(m_surface.shows, shows) << "nothing was missed, nothing to catch up";
+
+    m_screenOff = true; // locked
+    for (int i = 0; i < 2; ++i) {
+        m_now += minutes(1);
+        host->onMinute(false);
+    }
+    host->seenAgain();
+    EXPECT_EQ(m_surface.shows, shows) << "still locked: drawn for nobody";
+
+    m_screenOff = false; // unlocked, between two minutes
+    m_now += seconds(20);
+    host->seenAgain();
+    EXPECT_EQ(m_surface.shows, shows + 1) << "the minutes missed were not caught up when the session was unlocked";
+    host->seenAgain();
+    EXPECT_EQ(m_surface.shows, shows + 1) << "caught up twice";
+}
+
+TEST_F(DesktopHostTriggers, ChangedPlacesOrSettingsRunTheUpdateOnceAndItsOwnWritesAreNotNews)
+{
+    // The update writes the settings file, as a first run creating it does.
+    setUpdateExit(0, "echo MaxNumLocs=5 >> '" + m_paths->settingsFile().string() + "'");
+    m_inputsQuiet = milliseconds(3000);
+    auto host = makeHost();
+    m_now -= hours(2);
+    host->start();
+    const fs::path places = m_paths->placeDatabase();
+    ASSERT_TRUE(fs::is_directory(places.parent_path())) << "the host did not make the folder it watches";
+
+    // A burst of writes, as a settings window saving places and settings: one update after it.
+    for (int i = 0; i < 4; ++i) {
+        std::ofstream(places, std::ios::app) << "row " << i << "\n";
+        std::ofstream(m_paths->settingsFile(), std::ios::app) << "; edit " << i << "\n";
+        spinFor(50);
+    }
+    EXPECT_EQ(updateRuns(), 0) << "ran before the writes were quiet";
+    ASSERT_TRUE(spinUntil([&] { return updateRuns() == 1; })) << "the changed places were not followed";
+    spinFor(4000); // its own write to the settings has had the time to come back as news, if it did
+    EXPECT_EQ(updateRuns(), 1) << "the update's own write ran it again";
+
+    // Places replaced whole, as an atomic writer does: followed too.
+    std::ofstream(places.string() + ".tmp") << "new places\n";
+    fs::rename(places.string() + ".tmp", places);
+    EXPECT_TRUE(spinUntil([&] { return updateRuns() == 2; }));
+    EXPECT_EQ(m_surface.clears, 0);
 }
 
 } // namespace

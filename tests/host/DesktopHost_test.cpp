@@ -6,6 +6,7 @@
 #include "astro/BackgroundLayout.h"
 #include "desktop/DesktopState.h"
 #include "desktop/HostLink.h"
+#include "places/LocationStore.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,8 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <ostream>
 #include <csignal>
 #include <cstdlib>
@@ -118,6 +121,25 @@ protected:
         return 0;
     }
 
+    /// The desktop process's own log (one per display), empty when there is none yet.
+    std::string hostLogText() const
+    {
+        for (const auto& entry : fs::directory_iterator(path("run")))
+            if (entry.path().extension() == ".log") {
+                std::ostringstream text;
+                text << std::ifstream(entry.path()).rdbuf();
+                return text.str();
+            }
+        return {};
+    }
+
+    std::string fileText(const fs::path& file) const
+    {
+        std::ostringstream text;
+        text << std::ifstream(file).rdbuf();
+        return text.str();
+    }
+
     DesktopState savedState() const
     {
         DesktopState state;
@@ -170,6 +192,63 @@ TEST_F(DesktopProcessTest, AutoupdateShowsTheMapKeepsOneProcessAndRemoveEndsIt)
         << "the desktop process outlived -remove";
     EXPECT_EQ(savedState(), (DesktopState {DesktopBackgroundColor, ""}));
     EXPECT_FALSE(fs::exists(path("config") / "autostart" / "orbiclock-desktop.desktop"));
+}
+
+TEST_F(DesktopProcessTest, PlacesEditedThroughTheStoreAreOnTheDesktopWithoutAnUpdateAskedFor)
+{
+    // A first run without a display writes the settings file; the runs after it leave it as it is,
+    // so the only change the desktop process can see below is the test's.
+    ASSERT_EQ(orbiclock("-autoupdate").exitCode, 0);
+    ASSERT_TRUE(fs::exists(app("Orbiclock.ini")));
+    startX11();
+    const ToolRun update = orbiclock("-autoupdate");
+    ASSERT_EQ(update.exitCode, 0) << update.errors.constData();
+    ASSERT_TRUE(processAlive(hostPid()));
+    const std::string before = fileText(app("Orbiclock.wallpaper"));
+    ASSERT_EQ(before.find("Elsewhereville"), std::string::npos);
+
+    // What the settings window does when a place is renamed.
+    {
+        LocationStore store;
+        store.setFile(path("Orbiclock") / "data" / "UserLocations.db");
+        store.open();
+        store.first();
+        LocationRow row = store.current();
+        row.name_City = "Elsewhereville";
+        store.overwriteCurrent(row);
+        store.close();
+    }
+    EXPECT_TRUE(waitUntil([&] { return fileText(app("Orbiclock.wallpaper")).find("Elsewhereville") != std::string::npos; }))
+        << "the renamed place did not reach the wallpaper\n" << hostLogText();
+    EXPECT_NE(hostLogText().find("updating the wallpaper: the places or the settings changed"), std::string::npos)
+        << hostLogText();
+}
+
+TEST_F(DesktopProcessTest, AResizedScreenIsFollowedAsTheServerTellsIt)
+{
+    startX11();
+    const ToolRun update = orbiclock("-autoupdate");
+    ASSERT_EQ(update.exitCode, 0) << update.errors.constData();
+    const BackgroundLayout before = chooseBackground(ScreenSize {kScreenWidth, kScreenHeight});
+    QImage shot;
+    ASSERT_TRUE(waitForMap(shot, QRect(before.left, before.top, before.width, before.height)));
+
+    // The display settings give the screen a smaller mode (one where the old picture, cut to the new
+    // size, would not pass for the new one): the map is laid out for it anew.
+    const QByteArray failed = m_x11->resize(1100, 1000);
+    ASSERT_TRUE(failed.isEmpty()) << failed.constData();
+    // Followed from the server's notice, not from the next minute's look at the monitors.
+    EXPECT_TRUE(waitUntil([&] { return hostLogText().find("the monitors changed") != std::string::npos; }))
+        << hostLogText();
+    const BackgroundLayout after = chooseBackground(ScreenSize {1100, 1000});
+    EXPECT_TRUE(waitUntil([&] {
+        shot = m_x11->screenshot();
+        const QRect map(after.left, after.top, after.width, after.height);
+        return shot.width() == 1100 && shareNotDesktopColour(shot, map.adjusted(20, 20, -20, -20)) > 0.5
+            && desktopColourAround(shot, map);
+    })) << hostLogText();
+    EXPECT_NE(hostLogText().find("updating the wallpaper: the primary monitor changed size"), std::string::npos)
+        << hostLogText();
 }
 
 TEST_F(DesktopProcessTest, ACrashedDesktopProcessIsStartedAgainAndShowsTheMap)

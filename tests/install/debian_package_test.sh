@@ -30,9 +30,12 @@ for f in usr/bin/orbiclock usr/libexec/orbiclock/orbiclock-settings usr/libexec/
          usr/share/metainfo/io.github.orbiclock.Orbiclock.metainfo.xml \
          usr/share/icons/hicolor/scalable/apps/io.github.orbiclock.Orbiclock.svg \
          usr/share/icons/hicolor/256x256/apps/io.github.orbiclock.Orbiclock.png \
-         usr/share/man/man1/orbiclock.1.gz usr/share/doc/orbiclock/copyright; do
+         usr/share/man/man1/orbiclock.1.gz usr/share/doc/orbiclock/copyright \
+         usr/lib/systemd/user/orbiclock-desktop.service; do
     [[ -e $work/root/$f ]] || fail "not in the package: $f"
 done
+grep -qx 'ExecStart=/usr/libexec/orbiclock/orbiclock-desktop' "$work/root/usr/lib/systemd/user/orbiclock-desktop.service" \
+    || fail "the unit does not start the packaged host"
 [[ -x $work/root/usr/bin/orbiclock ]] || fail "orbiclock is not executable"
 # Nothing a user writes may be in the package.
 if dpkg-deb -c "$deb" | grep -E 'Orbiclock\.(html|ini|log)$|riseset\.txt$|_background_(dots|solid)\.gif$'; then

@@ -23,9 +23,14 @@ for f in bin/orbiclock libexec/orbiclock/orbiclock-settings libexec/orbiclock/or
          share/metainfo/io.github.orbiclock.Orbiclock.metainfo.xml \
          share/icons/hicolor/scalable/apps/io.github.orbiclock.Orbiclock.svg \
          share/icons/hicolor/48x48/apps/io.github.orbiclock.Orbiclock.png \
-         share/man/man1/orbiclock.1.gz; do
+         share/man/man1/orbiclock.1.gz lib/systemd/user/orbiclock-desktop.service; do
     [[ -e $prefix/$f ]] || fail "not installed: $f"
 done
+# The user unit starts the host of this installation, and systemd itself finds nothing wrong with it.
+unit=$prefix/lib/systemd/user/orbiclock-desktop.service
+grep -qx "ExecStart=$prefix/libexec/orbiclock/orbiclock-desktop" "$unit" || fail "the unit's ExecStart: $(grep ExecStart "$unit")"
+# (Its manual page is under the prefix, where man does not look: that reference is not checked.)
+systemd-analyze verify --man=no "$unit" || fail "systemd-analyze verify $unit"
 desktop-file-validate "$prefix/share/applications/io.github.orbiclock.Orbiclock.desktop" \
     || fail "desktop-file-validate"
 appstreamcli validate --no-net "$prefix/share/metainfo/io.github.orbiclock.Orbiclock.metainfo.xml" \

@@ -87,6 +87,27 @@ X11Session::~X11Session()
     }
 }
 
+QByteArray X11Session::resize(int width, int height) const
+{
+    // Timings do not matter to Xvfb; xrandr only needs a well-formed mode line.
+    const QString mode = QStringLiteral("orbiclock%1x%2").arg(width).arg(height);
+    const QStringList display {QStringLiteral("-d"), m_display};
+    const QList<QStringList> steps {
+        {QStringLiteral("--newmode"), mode, QStringLiteral("60"), QString::number(width), QString::number(width + 20),
+         QString::number(width + 40), QString::number(width + 60), QString::number(height), QString::number(height + 3),
+         QString::number(height + 6), QString::number(height + 9)},
+        {QStringLiteral("--addmode"), QStringLiteral("screen"), mode},
+        {QStringLiteral("--fb"), QStringLiteral("%1x%2").arg(width).arg(height), QStringLiteral("--output"),
+         QStringLiteral("screen"), QStringLiteral("--mode"), mode, QStringLiteral("--pos"), QStringLiteral("0x0")},
+    };
+    for (const QStringList& step : steps) {
+        const ToolRun run = runTool(QStringLiteral("xrandr"), display + step);
+        if (run.exitCode != 0)
+            return "xrandr " + step.join(QLatin1Char(' ')).toUtf8() + ": " + run.errors;
+    }
+    return {};
+}
+
 QImage X11Session::screenshot() const
 {
     QTemporaryFile file(QStringLiteral("orbiclock-shot-XXXXXX.png"));

@@ -53,6 +53,10 @@ public:
     const QString& display() const noexcept { return m_display; }
     /// The root window as an image (ImageMagick's import), or a null image on failure.
     QImage screenshot() const;
+    /// Gives the server's one output a new mode of `width`×`height` and the screen that size, as a
+    /// session's display settings do (xrandr); the server's notices of it are sent. Returns xrandr's
+    /// errors, empty on success.
+    QByteArray resize(int width, int height) const;
     /// The top-level windows, with their X properties.
     std::vector<X11Window> topLevelWindows() const;
 
