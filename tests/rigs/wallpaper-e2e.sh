@@ -191,6 +191,7 @@ lxqt)
     grep -q "users-own.png --wallpaper-mode=zoom" "$x11_dir/config/orbiclock/lxqt-wallpaper.saved" 2>/dev/null &&
         grep -q "BgColor=#123456" "$x11_dir/config/orbiclock/lxqt-wallpaper.saved" ||
         fail "the user's wallpaper settings were not saved before the first change"
+    ;;
 sway | swaybg)
     # sway's background cannot be read back, and swaybg leaves the compositor's own alone: nothing
     # of the user's is saved, and nothing claims to be.
