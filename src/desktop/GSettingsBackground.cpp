@@ -2,7 +2,6 @@
 
 #include "base/AppPaths.h"
 #include "desktop/GnomeSurface.h"
-#include "desktop/PngFile.h"
 #include "update/DesktopBackend.h"
 
 namespace orbiclock {
@@ -11,7 +10,7 @@ GSettingsBackground::GSettingsBackground(CommandRunner& runner, GSettingsBackgro
                                          std::filesystem::path imageFolder, std::filesystem::path savedSettings)
     : m_runner(runner)
     , m_keys(std::move(keys))
-    , m_files(std::move(imageFolder))
+    , m_image(std::move(imageFolder), MonitorLayoutUnits::DevicePixels)
     , m_saved(std::move(savedSettings))
 {
 }
@@ -55,22 +54,15 @@ void GSettingsBackground::saveUserSettings()
 
 void GSettingsBackground::show(const std::vector<MonitorPicture>& pictures)
 {
-    PixelImage image;
+    std::optional<std::filesystem::path> file;
     try {
-        image = spanPictures(pictures, MonitorLayoutUnits::DevicePixels);
-    } catch (const DesktopError& error) {
-        fail(error.what());
-    }
-    if (m_shown && *m_shown == image)
-        return;
-    saveUserSettings();
-    const std::filesystem::path file = m_files.next({});
-    try {
-        writePngFile(file, image);
+        file = m_image.write(pictures);
     } catch (const OrbiclockError& error) {
         fail(error.what());
     }
-    m_shown.reset();
+    if (!file)
+        return;
+    saveUserSettings();
     if (!m_optionsSet) {
         set("picture-options", "'spanned'");
         // MATE's default shading is a gradient towards the secondary colour: the gaps between
@@ -79,19 +71,17 @@ void GSettingsBackground::show(const std::vector<MonitorPicture>& pictures)
         set("primary-color", "'#141B5A'");
         m_optionsSet = true;
     }
-    set(m_keys.pictureKey, gvariantString(m_keys.pictureIsUri ? fileUrlFromPath(file.string()) : file.string()));
+    set(m_keys.pictureKey, gvariantString(m_keys.pictureIsUri ? fileUrlFromPath(file->string()) : file->string()));
     try {
-        m_files.keepOnly({file});
+        m_image.shown(*file);
     } catch (const OrbiclockError& error) {
         fail(error.what());
     }
-    m_shown = std::move(image);
 }
 
 void GSettingsBackground::clear(std::uint32_t rgb)
 {
     saveUserSettings();
-    m_shown.reset();
     m_optionsSet = false;
     set(m_keys.pictureKey, "''");
     if (!m_keys.noPictureOption.empty())
@@ -99,7 +89,7 @@ void GSettingsBackground::clear(std::uint32_t rgb)
     set("color-shading-type", "'solid'");
     set("primary-color", gvariantString(hexColor(rgb)));
     try {
-        m_files.removeAll();
+        m_image.removeAll();
     } catch (const OrbiclockError& error) {
         fail(error.what());
     }

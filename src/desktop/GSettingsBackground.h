@@ -3,7 +3,7 @@
 #include "desktop/CommandRunner.h"
 #include "desktop/DesktopSurface.h"
 #include "desktop/DesktopUserSettings.h"
-#include "desktop/WallpaperFiles.h"
+#include "desktop/SpannedWallpaper.h"
 
 #include <filesystem>
 #include <optional>
@@ -53,10 +53,9 @@ private:
 
     CommandRunner& m_runner;
     GSettingsBackgroundKeys m_keys;
-    WallpaperFiles m_files;
+    SpannedWallpaper m_image;
     DesktopUserSettings m_saved;
     bool m_optionsSet = false; // picture-options and the colour are ours since the last clear
-    std::optional<PixelImage> m_shown;
 };
 
 } // namespace orbiclock

@@ -46,7 +46,7 @@ std::vector<std::filesystem::path> LxqtSurface::settingsFiles(const std::filesys
 LxqtSurface::LxqtSurface(CommandRunner& runner, std::filesystem::path imageFolder, std::filesystem::path savedSettings,
                          std::vector<std::filesystem::path> pcmanfmSettings)
     : m_runner(runner)
-    , m_files(std::move(imageFolder))
+    , m_image(std::move(imageFolder), MonitorLayoutUnits::DevicePixels)
     , m_saved(std::move(savedSettings))
     , m_settingsFiles(std::move(pcmanfmSettings))
 {
@@ -99,46 +99,38 @@ void LxqtSurface::saveUserSettings()
 
 void LxqtSurface::show(const std::vector<MonitorPicture>& pictures)
 {
-    PixelImage image;
-    try {
-        image = spanPictures(pictures, MonitorLayoutUnits::DevicePixels);
-    } catch (const DesktopError& error) {
-        fail(error.what());
-    }
-    if (m_shown && *m_shown == image)
-        return;
     // With this on, pcmanfm-qt stretches the whole image over each monitor: no image maps the monitors.
     if (pictures.size() > 1 && !m_settingsFiles.empty()
         && readValue(m_settingsFiles.front(), "PerScreenWallpaper").value_or("") == "true")
         fail("pcmanfm-qt shows the wallpaper whole on each monitor (PerScreenWallpaper=true in "
              + m_settingsFiles.front().string()
              + "): turn off \"Individual wallpaper for each monitor\" in its desktop preferences");
+    std::optional<std::filesystem::path> file;
+    try {
+        file = m_image.write(pictures);
+    } catch (const OrbiclockError& error) {
+        fail(error.what());
+    }
+    if (!file)
+        return;
     saveUserSettings();
-    const std::filesystem::path file = m_files.next({});
+    setWallpaper(*file);
     try {
-        writePngFile(file, image);
+        m_image.shown(*file);
     } catch (const OrbiclockError& error) {
         fail(error.what());
     }
-    m_shown.reset();
-    setWallpaper(file);
-    try {
-        m_files.keepOnly({file});
-    } catch (const OrbiclockError& error) {
-        fail(error.what());
-    }
-    m_shown = std::move(image);
 }
 
 void LxqtSurface::clear(std::uint32_t rgb)
 {
     saveUserSettings();
-    m_shown.reset();
+    m_image.notShown();
     PixelImage plain;
     plain.width = kPlainSide;
     plain.height = kPlainSide;
     plain.pixels.assign(static_cast<std::size_t>(kPlainSide * kPlainSide), 0xFF000000u | (rgb & 0xFFFFFFu));
-    const std::filesystem::path file = m_files.next("plain");
+    const std::filesystem::path file = m_image.files().next("plain");
     try {
         writePngFile(file, plain);
     } catch (const OrbiclockError& error) {
@@ -146,7 +138,7 @@ void LxqtSurface::clear(std::uint32_t rgb)
     }
     setWallpaper(file);
     try {
-        m_files.keepOnly({file});
+        m_image.files().keepOnly({file});
     } catch (const OrbiclockError& error) {
         fail(error.what());
     }

@@ -3,7 +3,7 @@
 #include "desktop/CommandRunner.h"
 #include "desktop/DesktopSurface.h"
 #include "desktop/DesktopUserSettings.h"
-#include "desktop/WallpaperFiles.h"
+#include "desktop/SpannedWallpaper.h"
 
 #include <filesystem>
 #include <optional>
@@ -52,10 +52,9 @@ private:
     [[noreturn]] void fail(const std::string& what) const;
 
     CommandRunner& m_runner;
-    WallpaperFiles m_files;
+    SpannedWallpaper m_image;
     DesktopUserSettings m_saved;
     std::vector<std::filesystem::path> m_settingsFiles;
-    std::optional<PixelImage> m_shown;
 };
 
 /// The --wallpaper-mode word of pcmanfm-qt for a WallpaperMode value of its settings.conf ("none" is
