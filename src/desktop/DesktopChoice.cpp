@@ -11,8 +11,8 @@
 namespace orbiclock {
 namespace {
 
-constexpr std::array<DesktopKind, 4> kKinds{DesktopKind::Gnome, DesktopKind::Xfce, DesktopKind::DesktopWindow,
-                                            DesktopKind::RootPixmap};
+constexpr std::array<DesktopKind, 5> kKinds{DesktopKind::Gnome, DesktopKind::Xfce, DesktopKind::Plasma,
+                                            DesktopKind::DesktopWindow, DesktopKind::RootPixmap};
 
 std::string lowerCase(std::string_view text)
 {
@@ -62,6 +62,9 @@ std::optional<DesktopKind> desktopOfSession(std::string_view desktops)
             return DesktopKind::Gnome;
         if (entry == "xfce")
             return DesktopKind::Xfce;
+        // Plasma sessions say "KDE"; plasmashell draws its own desktop over any window of ours.
+        if (entry == "kde")
+            return DesktopKind::Plasma;
         desktops = colon == std::string_view::npos ? std::string_view() : desktops.substr(colon + 1);
     }
     return std::nullopt;
@@ -82,6 +85,8 @@ std::string_view desktopKindName(DesktopKind kind) noexcept
         return "gnome";
     case DesktopKind::Xfce:
         return "xfce";
+    case DesktopKind::Plasma:
+        return "plasma";
     case DesktopKind::DesktopWindow:
         return "window";
     case DesktopKind::RootPixmap:

@@ -12,11 +12,13 @@ namespace orbiclock {
 enum class DesktopKind {
     Gnome,         ///< GNOME's wallpaper settings (picture-uri)
     Xfce,          ///< xfdesktop's backdrop settings (last-image)
+    Plasma,        ///< KDE Plasma: our wallpaper package in plasmashell (an image where it cannot be used)
     DesktopWindow, ///< a window of ours of the desktop type, below every other (stacking X11 managers)
     RootPixmap,    ///< the X11 root window's pixmap (tiling and other X11 managers)
 };
 
-/// The lower-case name used in settings and the environment: "gnome", "xfce", "window", "rootpixmap".
+/// The lower-case name used in settings and the environment: "gnome", "xfce", "plasma", "window",
+/// "rootpixmap".
 std::string_view desktopKindName(DesktopKind kind) noexcept;
 
 /// The kind named `name` (case-insensitive). Raises OrbiclockError naming the value and the valid names.
@@ -30,7 +32,8 @@ struct DesktopChoice {
 
 /// Chooses how to show the picture, from the first of these that decides: ORBICLOCK_DESKTOP, the
 /// `[Desktop] Backend` setting `iniSetting` (empty or "auto" decides nothing), XDG_CURRENT_DESKTOP
-/// (GNOME and desktops built on it: gnome; XFCE: xfce), and, on X11, the window manager's name
+/// (GNOME and desktops built on it: gnome; XFCE: xfce;
+/// KDE: plasma), and, on X11, the window manager's name
 /// (asked through `x11WindowManagerName` only then): stacking managers that keep a desktop-type window
 /// below the others get a window, every other manager, or none, the root pixmap.
 /// Raises OrbiclockError for an override that names no kind, and DesktopError when nothing of ours

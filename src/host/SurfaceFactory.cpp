@@ -2,6 +2,7 @@
 
 #include "desktop/CommandRunner.h"
 #include "desktop/GnomeSurface.h"
+#include "desktop/PlasmaSurface.h"
 #include "desktop/RootPixmapSurface.h"
 #include "desktop/XfceSurface.h"
 #include "host/NativeDesktopWindow.h"
@@ -29,6 +30,15 @@ private:
     Surface m_surface;
 };
 
+/// The user's data folder, as the XDG rules name it: where Plasma looks for the user's wallpapers.
+std::filesystem::path dataHome()
+{
+    const PathEnvironment environment = PathEnvironment::fromProcess();
+    if (!environment.xdgDataHome.empty() && environment.xdgDataHome.front() == '/')
+        return environment.xdgDataHome;
+    return std::filesystem::path(environment.home) / ".local" / "share";
+}
+
 } // namespace
 
 std::unique_ptr<DesktopSurface> makeDesktopSurface(DesktopKind kind, const AppPaths& paths,
@@ -42,6 +52,10 @@ std::unique_ptr<DesktopSurface> makeDesktopSurface(DesktopKind kind, const AppPa
             session.wayland ? MonitorLayoutUnits::LogicalPixels : MonitorLayoutUnits::DevicePixels);
     case DesktopKind::Xfce:
         return std::make_unique<ToolSurface<XfceSurface>>(paths.outputDir(), stateFolder / XfceSurface::kSavedSettingsName);
+    case DesktopKind::Plasma:
+        return std::make_unique<ToolSurface<PlasmaSurface>>(PlasmaSurfaceFiles {
+            paths.shippedDir() / "plasma-wallpaper", dataHome() / "plasma" / "wallpapers", paths.liveWallpaper(),
+            paths.outputDir(), stateFolder / PlasmaSurface::kSavedSettingsName});
     case DesktopKind::DesktopWindow:
         if (session.wayland || session.display.empty())
             throw DesktopError("Desktop (X11, desktop window): needs an X11 session; this one is " + session.kindName());

@@ -94,6 +94,14 @@ INSTANTIATE_TEST_SUITE_P(
                   DesktopKind::Gnome, "XDG_CURRENT_DESKTOP=GNOME-Flashback:gnome", false},
         ChoiceRow{"Xfce", {x11With({{"XDG_CURRENT_DESKTOP", "XFCE"}}), "", "Xfwm4"}, DesktopKind::Xfce,
                   "XDG_CURRENT_DESKTOP=XFCE", false},
+        // Plasma draws its own desktop over a desktop window of ours, on X11 as on Wayland.
+        ChoiceRow{"PlasmaOnX11", {x11With({{"XDG_CURRENT_DESKTOP", "KDE"}}), "", "KWin"}, DesktopKind::Plasma,
+                  "XDG_CURRENT_DESKTOP=KDE", false},
+        ChoiceRow{"PlasmaOnWayland",
+                  {{{"XDG_CURRENT_DESKTOP", "KDE"}, {"XDG_SESSION_TYPE", "wayland"}, {"DISPLAY", ":1"}}, "", "KWin"},
+                  DesktopKind::Plasma, "XDG_CURRENT_DESKTOP=KDE", false},
+        ChoiceRow{"PlasmaSettingOverride", {kX11, "Plasma", "i3"}, DesktopKind::Plasma, "[Desktop] Backend=Plasma",
+                  false},
         // X11 window managers that keep a desktop window below the others.
         ChoiceRow{"Openbox", {kX11, "", "Openbox"}, DesktopKind::DesktopWindow, "window manager Openbox", true},
         ChoiceRow{"LxqtOnOpenbox", {x11With({{"XDG_CURRENT_DESKTOP", "LXQt"}}), "", "Openbox"},
@@ -103,8 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "window manager IceWM 3.3.1 (Linux 6.1.0/x86_64)", true},
         ChoiceRow{"WindowMaker", {kX11, "", "Window Maker"}, DesktopKind::DesktopWindow, "window manager Window Maker",
                   true},
-        ChoiceRow{"KWinOnX11", {x11With({{"XDG_CURRENT_DESKTOP", "KDE"}}), "", "KWin"}, DesktopKind::DesktopWindow,
-                  "window manager KWin", true},
+        ChoiceRow{"KWinWithoutPlasma", {kX11, "", "KWin"}, DesktopKind::DesktopWindow, "window manager KWin", true},
         ChoiceRow{"MutterWithoutGnomeSession", {kX11, "", "Mutter"}, DesktopKind::DesktopWindow, "window manager Mutter",
                   true},
         // Cinnamon has no surface of its own yet: its Muffin is a Mutter, which keeps our window below.
@@ -157,17 +164,17 @@ INSTANTIATE_TEST_SUITE_P(
     Sessions, DesktopChoiceRefusal,
     ::testing::Values(
         RefusalRow{"BadEnvironmentValue", {x11With({{"ORBICLOCK_DESKTOP", "kde"}}), "", "Openbox"},
-                   "ORBICLOCK_DESKTOP: \"kde\" names no desktop; valid names: gnome, xfce, window, rootpixmap"},
+                   "ORBICLOCK_DESKTOP: \"kde\" names no desktop; valid names: gnome, xfce, plasma, window, rootpixmap"},
         RefusalRow{"BadSetting", {kX11, "feh", "i3"},
-                   "[Desktop] Backend: \"feh\" names no desktop; valid names: gnome, xfce, window, rootpixmap"},
+                   "[Desktop] Backend: \"feh\" names no desktop; valid names: gnome, xfce, plasma, window, rootpixmap"},
         // Bad even when a valid override comes later: a typo must not pass unseen.
         RefusalRow{"BadEnvironmentOverGoodSetting", {x11With({{"ORBICLOCK_DESKTOP", "gnom"}}), "gnome", ""},
                    "\"gnom\" names no desktop"},
         RefusalRow{"SwayOnWayland", {{{"XDG_CURRENT_DESKTOP", "sway"}, {"WAYLAND_DISPLAY", "wayland-1"}, {"DISPLAY", ":0"}}, "", ""},
                    "Wayland session (XDG_CURRENT_DESKTOP=sway)"},
-        RefusalRow{"KdeOnWaylandBySessionType",
-                   {{{"XDG_CURRENT_DESKTOP", "KDE"}, {"XDG_SESSION_TYPE", "wayland"}, {"DISPLAY", ":1"}}, "", "KWin"},
-                   "set ORBICLOCK_DESKTOP or [Desktop] Backend to one of gnome, xfce, window, rootpixmap"},
+        RefusalRow{"OtherDesktopOnWaylandBySessionType",
+                   {{{"XDG_CURRENT_DESKTOP", "Hyprland"}, {"XDG_SESSION_TYPE", "wayland"}, {"DISPLAY", ":1"}}, "", ""},
+                   "set ORBICLOCK_DESKTOP or [Desktop] Backend to one of gnome, xfce, plasma, window, rootpixmap"},
         RefusalRow{"NoDisplay", {{}, "", ""}, "no display to show a picture on (no XDG_CURRENT_DESKTOP, DISPLAY not set)"},
         RefusalRow{"EmptyDisplay", {{{"DISPLAY", ""}, {"XDG_CURRENT_DESKTOP", "i3"}}, "", ""},
                    "DISPLAY not set"}),
@@ -181,7 +188,8 @@ TEST(DesktopChoice, RefusalsOfTheSessionAreDesktopErrors)
 
 TEST(DesktopKindNames, RoundTripInAnyCase)
 {
-    for (const DesktopKind kind : {DesktopKind::Gnome, DesktopKind::Xfce, DesktopKind::DesktopWindow, DesktopKind::RootPixmap}) {
+    for (const DesktopKind kind : {DesktopKind::Gnome, DesktopKind::Xfce, DesktopKind::Plasma, DesktopKind::DesktopWindow,
+                                    DesktopKind::RootPixmap}) {
         const std::string name(desktopKindName(kind));
         EXPECT_EQ(parseDesktopKind(name), kind) << name;
         std::string upper = name;
