@@ -166,9 +166,9 @@ bool PlasmaSurface::installPackage()
 
 bool PlasmaSurface::choosePackage()
 {
-    const std::string id = javaScriptString(kPluginId);
+    // plasmashell lists the wallpapers it can load by their names, not their ids.
     const std::string printed = script(
-        "if (!knownWallpaperPlugins().hasOwnProperty(" + id + ")) { print(\"unknown\"); } else { "
+        "if (!knownWallpaperPlugins().hasOwnProperty(" + javaScriptString(kPluginName) + ")) { print(\"unknown\"); } else { "
         + forEachDesktop(usePlugin(kPluginId) + "d.writeConfig(\"ModelFile\", "
                          + javaScriptString(m_files.liveFile.string()) + ");")
         + " print(\"chosen\"); }");
@@ -203,6 +203,10 @@ void PlasmaSurface::showImages(const std::vector<MonitorPicture>& pictures)
 {
     if (samePictures(pictures, m_shown))
         return;
+    std::error_code folderError;
+    std::filesystem::create_directories(m_files.imageFolder, folderError);
+    if (folderError)
+        fail("cannot create " + m_files.imageFolder.string() + ": " + folderError.message());
     std::string files = "[";
     std::set<std::filesystem::path> written;
     std::size_t primary = 0;

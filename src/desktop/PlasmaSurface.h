@@ -30,6 +30,7 @@ struct PlasmaSurfaceFiles {
 class PlasmaSurface final : public DesktopSurface {
 public:
     static constexpr const char* kPluginId = "io.github.orbiclock.Orbiclock";
+    static constexpr const char* kPluginName = "Orbiclock"; ///< the package's KPlugin Name
     /// The file name the user's settings are saved to, beside the desktop state file.
     static constexpr const char* kSavedSettingsName = "plasma-wallpaper.saved";
 
