@@ -5,8 +5,8 @@
 #   plasma_rig_screenshot FILE.png    the whole output, through KWin's ScreenShot2 service
 #   plasma_rig_stop                   stops every process the rig started (also on EXIT)
 # Everything lives in a private folder (PLASMA_RIG_DIR): HOME, XDG_* (runtime folder mode 0700), the
-# bus socket and the logs. Needs kwin-wayland, plasma-workspace, plasma-desktop, dbus-daemon and
-# python3-gi (the screenshot's pipe is passed as a file descriptor).
+# bus socket and the logs. Needs kwin-wayland, plasma-workspace, plasma-desktop, qtwayland5,
+# dbus-daemon, python3-gi (the screenshot's pipe is passed as a file descriptor) and ImageMagick.
 
 . "$(dirname "${BASH_SOURCE[0]}")/rig-processes.sh"
 
@@ -46,6 +46,15 @@ plasma_rig_script() { # SCRIPT: runs a desktop script in plasmashell, prints its
         --method org.kde.PlasmaShell.evaluateScript "$1"
 }
 
+# The activity manager lives in the libexec folder of the machine's multiarch triplet.
+plasma_rig_activity_manager() {
+    local found
+    for found in /usr/lib/*/libexec/kactivitymanagerd /usr/libexec/kactivitymanagerd; do
+        [[ -x $found ]] && { echo "$found"; return; }
+    done
+    echo kactivitymanagerd
+}
+
 plasma_rig_start() {
     local size=${1:-1920x1080}
     trap plasma_rig_stop EXIT
@@ -56,14 +65,18 @@ plasma_rig_start() {
     # The packaged kwin_wayland carries a file capability (CAP_SYS_NICE) that cannot be granted here:
     # a plain copy starts.
     cp /usr/bin/kwin_wayland "$PLASMA_RIG_DIR/kwin_wayland" || return 1
-    # KWin hands its screenshots only to programs a .desktop file names with the interface.
-    local python
-    python=$(readlink -f /usr/bin/python3)
+    # KWin hands screenshots only to a program whose executable a .desktop file names with the
+    # interface, and takes the first such file it finds: python3 has a .desktop file of its own, so the
+    # screenshot runs a copy of the interpreter under a name only ours gives. The service cache is
+    # built here, before anything starts, so it holds the file from the first call.
+    cp "$(readlink -f /usr/bin/python3)" "$PLASMA_RIG_DIR/rig-screenshot" || return 1
     mkdir -p "$PLASMA_RIG_DIR/home/.local/share/applications"
     printf '[Desktop Entry]\nType=Application\nName=Rig screenshot\nExec=%s\nX-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2\nNoDisplay=true\n' \
-        "$python" >"$PLASMA_RIG_DIR/home/.local/share/applications/rig-screenshot.desktop"
-    # No first-run splash, no lock screen, no animations to wait for.
-    printf '[KDE]\nAnimationDurationFactor=0\n' >"$PLASMA_RIG_DIR/home/.config/kdeglobals"
+        "$PLASMA_RIG_DIR/rig-screenshot" >"$PLASMA_RIG_DIR/home/.local/share/applications/rig-screenshot.desktop"
+    plasma_rig_run kbuildsycoca5 --noincremental >"$PLASMA_RIG_DIR/sycoca.log" 2>&1
+    # No lock screen, and no animations to wait for (PLASMA_RIG_ANIMATIONS=1 keeps Plasma's own).
+    [[ -n ${PLASMA_RIG_ANIMATIONS:-} ]] ||
+        printf '[KDE]\nAnimationDurationFactor=0\n' >"$PLASMA_RIG_DIR/home/.config/kdeglobals"
     printf '[Daemon]\nAutolock=false\nLockOnResume=false\n' >"$PLASMA_RIG_DIR/home/.config/kscreenlockerrc"
     plasma_rig_spawn "$PLASMA_RIG_DIR/session-bus.log" dbus-daemon --session --nofork --nopidfile \
         --address="unix:path=$PLASMA_RIG_DIR/session-bus"
@@ -73,7 +86,7 @@ plasma_rig_start() {
     rig_wait_for 60 test -S "$PLASMA_RIG_DIR/runtime/$PLASMA_RIG_WAYLAND_DISPLAY" ||
         { echo "plasma rig: KWin did not come up; its log:" >&2; tail -n 20 "$PLASMA_RIG_DIR/kwin.log" >&2; return 1; }
     # plasmashell asks the activity manager for the current activity before it lays out desktops.
-    plasma_rig_spawn "$PLASMA_RIG_DIR/activities.log" /usr/bin/kactivitymanagerd
+    plasma_rig_spawn "$PLASMA_RIG_DIR/activities.log" "$(plasma_rig_activity_manager)"
     plasma_rig_spawn "$PLASMA_RIG_DIR/plasmashell.log" plasmashell --no-respawn
     if ! rig_wait_for 120 plasma_rig_script 'if (desktops().length < 1) throw "no desktop yet";'; then
         echo "plasma rig: plasmashell did not come up; its log:" >&2
@@ -87,7 +100,7 @@ plasma_rig_start() {
 plasma_rig_screenshot() {
     local file=$1
     rm -f "$file"
-    plasma_rig_run /usr/bin/python3 - "$file" <<'PY' && [[ -s $file ]]
+    plasma_rig_run "$PLASMA_RIG_DIR/rig-screenshot" - "$file" <<'PY' && [[ -s $file ]]
 import os, subprocess, sys
 from gi.repository import Gio, GLib
 bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
