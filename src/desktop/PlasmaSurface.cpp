@@ -79,13 +79,14 @@ void PlasmaSurface::saveUserSettings()
     if (m_saved.saved())
         return;
     // One line per desktop: its screen, plugin, image and colour, each percent-encoded so that the
-    // reply holds no quote or space of its own.
+    // reply holds no quote or space of its own. plasmashell joins what the script prints without a
+    // separator: each line brings its own.
     const std::string printed = script(forEachDesktop(
         "var p = d.wallpaperPlugin; d.currentConfigGroup = [\"Wallpaper\", p, \"General\"]; "
         "var e = function (v) { return encodeURIComponent(v === undefined || v === null ? \"\" : String(v))"
         ".replace(/'/g, \"%27\"); }; "
         "print(d.screen + \" \" + e(p) + \" \" + e(d.readConfig(\"Image\", \"\")) + \" \" + "
-        "e(d.readConfig(\"Color\", \"\")) + \" end\");"));
+        "e(d.readConfig(\"Color\", \"\")) + \" end\\n\");"));
     std::vector<std::vector<std::string>> restore;
     std::istringstream lines(printed);
     for (std::string line; std::getline(lines, line);) {

@@ -1,8 +1,9 @@
 # A headless KDE Plasma (KWin on a virtual output, plasmashell) for tests, as a library of shell
 # functions. Source it, then:
-#   plasma_rig_start [WIDTHxHEIGHT]   KWin's virtual output; waits until plasmashell answers scripts
+#   plasma_rig_start [WIDTHxHEIGHT [COUNT]]  COUNT virtual outputs of that size side by side (1);
+#                                     waits until plasmashell answers scripts
 #   plasma_rig_run COMMAND …          runs a command inside the session (its bus, its display)
-#   plasma_rig_screenshot FILE.png    the whole output, through KWin's ScreenShot2 service
+#   plasma_rig_screenshot FILE.png    every output, through KWin's ScreenShot2 service
 #   plasma_rig_stop                   stops every process the rig started (also on EXIT)
 # Everything lives in a private folder (PLASMA_RIG_DIR): HOME, XDG_* (runtime folder mode 0700), the
 # bus socket and the logs. Needs kwin-wayland, plasma-workspace, plasma-desktop, qtwayland5,
@@ -56,7 +57,8 @@ plasma_rig_activity_manager() {
 }
 
 plasma_rig_start() {
-    local size=${1:-1920x1080}
+    local size=${1:-1920x1080} outputs=${2:-1}
+    PLASMA_RIG_AREA="$((${size%x*} * outputs)) ${size#*x}"
     trap plasma_rig_stop EXIT
     PLASMA_RIG_DIR=$(mktemp -d "${TMPDIR:-/tmp}/plasma-rig-XXXXXX")
     PLASMA_RIG_WAYLAND_DISPLAY="wayland-plasma-rig-$$"
@@ -82,7 +84,7 @@ plasma_rig_start() {
         --address="unix:path=$PLASMA_RIG_DIR/session-bus"
     rig_wait_for 20 test -S "$PLASMA_RIG_DIR/session-bus" || { echo "plasma rig: no session bus" >&2; return 1; }
     plasma_rig_spawn "$PLASMA_RIG_DIR/kwin.log" "$PLASMA_RIG_DIR/kwin_wayland" --virtual \
-        --width "${size%x*}" --height "${size#*x}" --socket "$PLASMA_RIG_WAYLAND_DISPLAY"
+        --width "${size%x*}" --height "${size#*x}" --output-count "$outputs" --socket "$PLASMA_RIG_WAYLAND_DISPLAY"
     rig_wait_for 60 test -S "$PLASMA_RIG_DIR/runtime/$PLASMA_RIG_WAYLAND_DISPLAY" ||
         { echo "plasma rig: KWin did not come up; its log:" >&2; tail -n 20 "$PLASMA_RIG_DIR/kwin.log" >&2; return 1; }
     # plasmashell asks the activity manager for the current activity before it lays out desktops.
@@ -100,7 +102,7 @@ plasma_rig_start() {
 plasma_rig_screenshot() {
     local file=$1
     rm -f "$file"
-    plasma_rig_run "$PLASMA_RIG_DIR/rig-screenshot" - "$file" <<'PY' && [[ -s $file ]]
+    plasma_rig_run "$PLASMA_RIG_DIR/rig-screenshot" - "$file" $PLASMA_RIG_AREA <<'PY' && [[ -s $file ]]
 import os, subprocess, sys
 from gi.repository import Gio, GLib
 bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
@@ -109,8 +111,9 @@ fds = Gio.UnixFDList.new()
 index = fds.append(write_end)
 os.close(write_end)
 reply, _ = bus.call_with_unix_fd_list_sync(
-    "org.kde.KWin", "/org/kde/KWin/ScreenShot2", "org.kde.KWin.ScreenShot2", "CaptureScreen",
-    GLib.Variant("(sa{sv}h)", ("Virtual-0", {"native-resolution": GLib.Variant("b", True)}, index)),
+    "org.kde.KWin", "/org/kde/KWin/ScreenShot2", "org.kde.KWin.ScreenShot2", "CaptureArea",
+    GLib.Variant("(iiuua{sv}h)", (0, 0, int(sys.argv[2]), int(sys.argv[3]),
+                                  {"native-resolution": GLib.Variant("b", True)}, index)),
     GLib.VariantType("(a{sv})"), Gio.DBusCallFlags.NONE, 30000, fds, None)
 fds = None
 data = b""

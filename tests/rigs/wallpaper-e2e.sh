@@ -1,8 +1,8 @@
 #!/bin/bash
 # The wallpaper end to end on a real desktop started here, as a new user meets it:
 #   wallpaper-e2e.sh RIG APP_FOLDER RENDER_TOOL
-# RIG is gnome (GNOME Shell on Wayland, two virtual monitors), plasma (KWin and plasmashell on a virtual
-# output: our wallpaper package draws the live wallpaper file), xfce (xfwm4 and xfdesktop on Xvfb), i3 or
+# RIG is gnome (GNOME Shell on Wayland, two virtual monitors), plasma (KWin and plasmashell on two
+# virtual outputs: our wallpaper package draws the live wallpaper file), xfce (xfwm4 and xfdesktop on Xvfb), i3 or
 # openbox (on Xvfb, two RandR monitors of different sizes). On a copy of APP_FOLDER it sets a wallpaper
 # of the user's own where the desktop has one, runs `Orbiclock -autoupdate`, and checks that each
 # monitor shows its own map as RENDER_TOOL draws it, that a window stays on top of it, that the picture
@@ -40,7 +40,7 @@ plasma)
     . "$here/plasma-session.sh"
     cleanup() { end_desktop_process; plasma_rig_stop; rm -rf "$work"; }
     trap cleanup EXIT
-    plasma_rig_start 1920x1080 || exit 1
+    plasma_rig_start 1920x1080 2 || exit 1
     in_session() { plasma_rig_run "$@"; }
     screenshot() { plasma_rig_screenshot "$1"; }
     ;;
@@ -71,7 +71,7 @@ esac
 # The monitors as the programs see them: each gets its own map.
 mapfile -t monitors < <(in_session "$render" --monitors | cut -d' ' -f1-4)
 expected_count=2
-[[ $rig == xfce || $rig == plasma ]] && expected_count=1
+[[ $rig == xfce ]] && expected_count=1
 ((${#monitors[@]} == expected_count)) || { echo "the session has ${#monitors[@]} monitors, not $expected_count" >&2; exit 1; }
 
 # What the user had before.
@@ -105,7 +105,7 @@ fi
 # Every monitor shows its own map as the renderer draws it at INSTANT: at most 2 % of its pixels
 # differ by more than 10 % (the other window, and a label caught at the minute's turn). GNOME's top bar
 # and its first notification cover the top of the screen: the comparison starts below them there.
-# Plasma's panel covers the bottom 44 pixels.
+# Plasma's panel covers the bottom 44 pixels of the first monitor.
 top_margin=0 bottom_margin=0
 [[ $rig == gnome ]] && top_margin=120
 [[ $rig == plasma ]] && bottom_margin=50
@@ -164,12 +164,14 @@ gnome)
 plasma)
     grep -q "users-own.png" "$PLASMA_RIG_DIR/home/.config/orbiclock/plasma-wallpaper.saved" 2>/dev/null ||
         fail "the user's wallpaper image was not saved before the first change"
+    (($(grep -c '^gdbus call' "$PLASMA_RIG_DIR/home/.config/orbiclock/plasma-wallpaper.saved") >= 2)) ||
+        fail "the settings of each monitor's desktop were not saved on a line of their own"
     [[ -f $PLASMA_RIG_DIR/home/.local/share/plasma/wallpapers/io.github.orbiclock.Orbiclock/metadata.json ]] ||
         fail "our wallpaper package is not installed for the user"
     # The package draws the map (no image through org.kde.image): the minute's change below is its own.
     plugins=$(plasma_rig_script 'print(desktops().map(function (d) { return d.wallpaperPlugin; }).join(" "));')
-    [[ $plugins == "('io.github.orbiclock.Orbiclock',)" ]] ||
-        fail "our wallpaper package is not the desktop's wallpaper: $plugins"
+    [[ $plugins =~ ^\(\'(io\.github\.orbiclock\.Orbiclock ?)+\',\)$ ]] ||
+        fail "our wallpaper package is not the wallpaper of every desktop: $plugins"
     ;;
 xfce)
     grep -q "users-own.png" "$XFCE_RIG_DIR/home/.config/orbiclock/xfce-backdrop.saved" 2>/dev/null ||
