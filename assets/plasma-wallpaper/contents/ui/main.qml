@@ -70,7 +70,11 @@ Item {
             return false
         var old = root.monitor
         root.monitor = chosen
-        if (old && sameShape(old.items, chosen.items)) {
+        // The update rewrites the day and night layers under the same names (after midnight, when the
+        // offset changes; both on the hour): the images are read again in the first minutes of each hour.
+        var minuteOfHour = String(data.minute).slice(-2)
+        var freshImages = minuteOfHour === "00" || minuteOfHour === "01"
+        if (old && !freshImages && sameShape(old.items, chosen.items)) {
             for (var i = 0; i < chosen.items.length; ++i)
                 items.itemAt(i).entry = chosen.items[i]
         } else {
@@ -148,6 +152,7 @@ Item {
                     height: item.isImage ? item.entry.height : 0
                     fillMode: Image.Stretch
                     smooth: true
+                    cache: false
                 }
 
                 // A clock's label as the page lays it out: the marker standing on the first line's
