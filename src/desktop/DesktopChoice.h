@@ -32,10 +32,9 @@ struct DesktopChoice {
 
 /// Chooses how to show the picture, from the first of these that decides: ORBICLOCK_DESKTOP, the
 /// `[Desktop] Backend` setting `iniSetting` (empty or "auto" decides nothing), XDG_CURRENT_DESKTOP
-/// (GNOME and desktops built on it: gnome; XFCE: xfce;
-/// KDE: plasma), and, on X11, the window manager's name
-/// (asked through `x11WindowManagerName` only then): stacking managers that keep a desktop-type window
-/// below the others get a window, every other manager, or none, the root pixmap.
+/// (GNOME and desktops built on it: gnome; XFCE: xfce; KDE: plasma), and, on X11, the window manager's
+/// name (asked through `x11WindowManagerName` only then): stacking managers that keep a desktop-type
+/// window below the others get a window, every other manager, or none, the root pixmap.
 /// Raises OrbiclockError for an override that names no kind, and DesktopError when nothing of ours
 /// can show there (a Wayland session of another desktop, or no display at all).
 DesktopChoice chooseDesktop(const EnvironmentReader& environment, std::string_view iniSetting,
