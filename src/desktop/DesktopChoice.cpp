@@ -11,9 +11,9 @@
 namespace orbiclock {
 namespace {
 
-constexpr std::array<DesktopKind, 9> kKinds{DesktopKind::Gnome,    DesktopKind::Xfce,     DesktopKind::DesktopWindow,
-                                            DesktopKind::RootPixmap, DesktopKind::Lxqt,   DesktopKind::Cinnamon,
-                                            DesktopKind::Mate,       DesktopKind::Sway,   DesktopKind::Swaybg};
+constexpr std::array<DesktopKind, 10> kKinds{
+    DesktopKind::Gnome, DesktopKind::Xfce,     DesktopKind::Plasma, DesktopKind::DesktopWindow, DesktopKind::RootPixmap,
+    DesktopKind::Lxqt,  DesktopKind::Cinnamon, DesktopKind::Mate,   DesktopKind::Sway,          DesktopKind::Swaybg};
 
 std::string lowerCase(std::string_view text)
 {
@@ -70,6 +70,9 @@ std::optional<DesktopKind> desktopOfSession(std::string_view desktops)
             return DesktopKind::Cinnamon;
         if (entry == "mate")
             return DesktopKind::Mate;
+        // Plasma sessions say "KDE"; plasmashell draws its own desktop over any window of ours.
+        if (entry == "kde")
+            return DesktopKind::Plasma;
         desktops = colon == std::string_view::npos ? std::string_view() : desktops.substr(colon + 1);
     }
     return std::nullopt;
@@ -113,6 +116,8 @@ std::string_view desktopKindName(DesktopKind kind) noexcept
         return "gnome";
     case DesktopKind::Xfce:
         return "xfce";
+    case DesktopKind::Plasma:
+        return "plasma";
     case DesktopKind::DesktopWindow:
         return "window";
     case DesktopKind::RootPixmap:

@@ -12,6 +12,7 @@ namespace orbiclock {
 enum class DesktopKind {
     Gnome,         ///< GNOME's wallpaper settings (picture-uri)
     Xfce,          ///< xfdesktop's backdrop settings (last-image)
+    Plasma,        ///< KDE Plasma: our wallpaper package in plasmashell (an image where it cannot be used)
     DesktopWindow, ///< a window of ours of the desktop type, below every other (stacking X11 managers)
     RootPixmap,    ///< the X11 root window's pixmap (tiling and other X11 managers)
     Lxqt,          ///< pcmanfm-qt's desktop wallpaper (--set-wallpaper)
@@ -21,8 +22,8 @@ enum class DesktopKind {
     Swaybg,        ///< swaybg programs of ours, one per output (other wlroots compositors)
 };
 
-/// The lower-case name used in settings and the environment: "gnome", "xfce", "window", "rootpixmap",
-/// "lxqt", "cinnamon", "mate", "sway", "swaybg".
+/// The lower-case name used in settings and the environment: "gnome", "xfce", "plasma", "window",
+/// "rootpixmap", "lxqt", "cinnamon", "mate", "sway", "swaybg".
 std::string_view desktopKindName(DesktopKind kind) noexcept;
 
 /// The kind named `name` (case-insensitive; "wlroots" also names swaybg). Raises OrbiclockError naming
@@ -38,7 +39,7 @@ struct DesktopChoice {
 /// Chooses how to show the picture, from the first of these that decides: ORBICLOCK_DESKTOP, the
 /// `[Desktop] Backend` setting `iniSetting` (empty or "auto" decides nothing), XDG_CURRENT_DESKTOP
 /// (GNOME and desktops built on it: gnome; XFCE: xfce; LXQt: lxqt, on any display server, as pcmanfm-qt
-/// hides a window of ours below its own; X-Cinnamon or Cinnamon: cinnamon; MATE: mate; on Wayland also
+/// hides a window of ours below its own; X-Cinnamon or Cinnamon: cinnamon; KDE: plasma; MATE: mate; on Wayland also
 /// sway, or SWAYSOCK set: sway, and other wlroots compositors: swaybg), and, on X11, the window manager's name
 /// (asked through `x11WindowManagerName` only then): stacking managers that keep a desktop-type window
 /// below the others get a window, every other manager, or none, the root pixmap.

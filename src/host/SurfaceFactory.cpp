@@ -5,6 +5,7 @@
 #include "desktop/GnomeSurface.h"
 #include "desktop/LxqtSurface.h"
 #include "desktop/MateSurface.h"
+#include "desktop/PlasmaSurface.h"
 #include "desktop/RootPixmapSurface.h"
 #include "desktop/SwaySurface.h"
 #include "desktop/SwaybgSurface.h"
@@ -34,6 +35,15 @@ private:
     Surface m_surface;
 };
 
+/// The user's data folder, as the XDG rules name it: where Plasma looks for the user's wallpapers.
+std::filesystem::path dataHome()
+{
+    const PathEnvironment environment = PathEnvironment::fromProcess();
+    if (!environment.xdgDataHome.empty() && environment.xdgDataHome.front() == '/')
+        return environment.xdgDataHome;
+    return std::filesystem::path(environment.home) / ".local" / "share";
+}
+
 } // namespace
 
 std::unique_ptr<DesktopSurface> makeDesktopSurface(DesktopKind kind, const AppPaths& paths,
@@ -56,6 +66,10 @@ std::unique_ptr<DesktopSurface> makeDesktopSurface(DesktopKind kind, const AppPa
                                                               stateFolder / CinnamonSurface::kSavedSettingsName);
     case DesktopKind::Mate:
         return std::make_unique<ToolSurface<MateSurface>>(paths.outputDir(), stateFolder / MateSurface::kSavedSettingsName);
+    case DesktopKind::Plasma:
+        return std::make_unique<ToolSurface<PlasmaSurface>>(PlasmaSurfaceFiles {
+            paths.shippedDir() / "plasma-wallpaper", dataHome() / "plasma" / "wallpapers", paths.liveWallpaper(),
+            paths.outputDir(), stateFolder / PlasmaSurface::kSavedSettingsName});
     case DesktopKind::DesktopWindow:
         if (session.wayland || session.display.empty())
             throw DesktopError("Desktop (X11, desktop window): needs an X11 session; this one is " + session.kindName());

@@ -107,6 +107,14 @@ INSTANTIATE_TEST_SUITE_P(
                   "XDG_CURRENT_DESKTOP=MATE", false},
         ChoiceRow{"MateSettingOverride", {x11With({{"XDG_CURRENT_DESKTOP", "GNOME"}}), "Mate", ""}, DesktopKind::Mate,
                   "[Desktop] Backend=Mate", false},
+        // Plasma draws its own desktop over a desktop window of ours, on X11 as on Wayland.
+        ChoiceRow{"PlasmaOnX11", {x11With({{"XDG_CURRENT_DESKTOP", "KDE"}}), "", "KWin"}, DesktopKind::Plasma,
+                  "XDG_CURRENT_DESKTOP=KDE", false},
+        ChoiceRow{"PlasmaOnWayland",
+                  {{{"XDG_CURRENT_DESKTOP", "KDE"}, {"XDG_SESSION_TYPE", "wayland"}, {"DISPLAY", ":1"}}, "", "KWin"},
+                  DesktopKind::Plasma, "XDG_CURRENT_DESKTOP=KDE", false},
+        ChoiceRow{"PlasmaSettingOverride", {kX11, "Plasma", "i3"}, DesktopKind::Plasma, "[Desktop] Backend=Plasma",
+                  false},
         // X11 window managers that keep a desktop window below the others.
         ChoiceRow{"Openbox", {kX11, "", "Openbox"}, DesktopKind::DesktopWindow, "window manager Openbox", true},
         ChoiceRow{"Fluxbox", {kX11, "", "Fluxbox"}, DesktopKind::DesktopWindow, "window manager Fluxbox", true},
@@ -114,8 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "window manager IceWM 3.3.1 (Linux 6.1.0/x86_64)", true},
         ChoiceRow{"WindowMaker", {kX11, "", "Window Maker"}, DesktopKind::DesktopWindow, "window manager Window Maker",
                   true},
-        ChoiceRow{"KWinOnX11", {x11With({{"XDG_CURRENT_DESKTOP", "KDE"}}), "", "KWin"}, DesktopKind::DesktopWindow,
-                  "window manager KWin", true},
+        ChoiceRow{"KWinWithoutPlasma", {kX11, "", "KWin"}, DesktopKind::DesktopWindow, "window manager KWin", true},
         ChoiceRow{"MutterWithoutGnomeSession", {kX11, "", "Mutter"}, DesktopKind::DesktopWindow, "window manager Mutter",
                   true},
         // Cinnamon's Muffin is a Mutter, which keeps our window below: without Cinnamon named, the window.
@@ -203,19 +210,17 @@ INSTANTIATE_TEST_SUITE_P(
     Sessions, DesktopChoiceRefusal,
     ::testing::Values(
         RefusalRow{"BadEnvironmentValue", {x11With({{"ORBICLOCK_DESKTOP", "kde"}}), "", "Openbox"},
-                   "ORBICLOCK_DESKTOP: \"kde\" names no desktop; valid names: gnome, xfce, window, rootpixmap, lxqt, cinnamon, mate, sway, swaybg"},
+                   "ORBICLOCK_DESKTOP: \"kde\" names no desktop; valid names: gnome, xfce, plasma, window, rootpixmap, lxqt, cinnamon, mate, sway, swaybg"},
         RefusalRow{"BadSetting", {kX11, "feh", "i3"},
-                   "[Desktop] Backend: \"feh\" names no desktop; valid names: gnome, xfce, window, rootpixmap, lxqt, cinnamon, mate, sway, swaybg"},
+                   "[Desktop] Backend: \"feh\" names no desktop; valid names: gnome, xfce, plasma, window, rootpixmap, lxqt, cinnamon, mate, sway, swaybg"},
         // Bad even when a valid override comes later: a typo must not pass unseen.
         RefusalRow{"BadEnvironmentOverGoodSetting", {x11With({{"ORBICLOCK_DESKTOP", "gnom"}}), "gnome", ""},
                    "\"gnom\" names no desktop"},
         RefusalRow{"WestonOnWayland", {{{"XDG_CURRENT_DESKTOP", "weston"}, {"WAYLAND_DISPLAY", "wayland-1"}, {"DISPLAY", ":0"}}, "", ""},
                    "Wayland session (XDG_CURRENT_DESKTOP=weston)"},
-        // sway and the other wlroots compositors are known by name only on Wayland: an X11 session
-        // that calls itself so (a nested or mistaken one) is asked for its window manager instead.
-        RefusalRow{"KdeOnWaylandBySessionType",
-                   {{{"XDG_CURRENT_DESKTOP", "KDE"}, {"XDG_SESSION_TYPE", "wayland"}, {"DISPLAY", ":1"}}, "", "KWin"},
-                   "set ORBICLOCK_DESKTOP or [Desktop] Backend to one of gnome, xfce, window, rootpixmap, lxqt, cinnamon, mate, sway, swaybg"},
+        RefusalRow{"OtherDesktopOnWaylandBySessionType",
+                   {{{"XDG_CURRENT_DESKTOP", "Enlightenment"}, {"XDG_SESSION_TYPE", "wayland"}, {"DISPLAY", ":1"}}, "", ""},
+                   "set ORBICLOCK_DESKTOP or [Desktop] Backend to one of gnome, xfce, plasma, window, rootpixmap, lxqt, cinnamon, mate, sway, swaybg"},
         RefusalRow{"NoDisplay", {{}, "", ""}, "no display to show a picture on (no XDG_CURRENT_DESKTOP, DISPLAY not set)"},
         RefusalRow{"EmptyDisplay", {{{"DISPLAY", ""}, {"XDG_CURRENT_DESKTOP", "i3"}}, "", ""},
                    "DISPLAY not set"}),
@@ -229,8 +234,8 @@ TEST(DesktopChoice, RefusalsOfTheSessionAreDesktopErrors)
 
 TEST(DesktopKindNames, RoundTripInAnyCase)
 {
-    for (const DesktopKind kind : {DesktopKind::Gnome, DesktopKind::Xfce, DesktopKind::DesktopWindow, DesktopKind::RootPixmap,
-                                   DesktopKind::Lxqt, DesktopKind::Cinnamon, DesktopKind::Mate,
+    for (const DesktopKind kind : {DesktopKind::Gnome, DesktopKind::Xfce, DesktopKind::Plasma, DesktopKind::DesktopWindow,
+                                   DesktopKind::RootPixmap, DesktopKind::Lxqt, DesktopKind::Cinnamon, DesktopKind::Mate,
                                    DesktopKind::Sway, DesktopKind::Swaybg}) {
         const std::string name(desktopKindName(kind));
         EXPECT_EQ(parseDesktopKind(name), kind) << name;

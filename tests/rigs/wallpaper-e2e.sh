@@ -1,12 +1,13 @@
 #!/bin/bash
 # The wallpaper end to end on a real desktop started here, as a new user meets it:
 #   wallpaper-e2e.sh RIG APP_FOLDER RENDER_TOOL
-# RIG is gnome (GNOME Shell on Wayland, two virtual monitors), xfce (xfwm4 and xfdesktop on Xvfb), i3,
-# openbox or lxqt (on Xvfb, two RandR monitors of different sizes; lxqt: pcmanfm-qt's desktop under
-# openbox), sway (headless sway as an unprivileged
-# user, two outputs of different sizes, sway's own output background) or swaybg (the same sway, which
-# then starts no swaybg of its own, and ORBICLOCK_DESKTOP=swaybg: the surface of other wlroots
-# compositors, swaybg programs of ours). On a copy of APP_FOLDER it sets a wallpaper
+# RIG is gnome (GNOME Shell on Wayland, two virtual monitors), plasma (KWin and plasmashell on two
+# virtual outputs: our wallpaper package draws the live wallpaper file), xfce (xfwm4 and xfdesktop on
+# Xvfb), i3, openbox or lxqt (on Xvfb, two RandR monitors of different sizes; lxqt: pcmanfm-qt's desktop
+# under openbox), sway (headless sway as an unprivileged user, two outputs of different sizes, sway's
+# own output background) or swaybg (the same sway, which then starts no swaybg of its own, and
+# ORBICLOCK_DESKTOP=swaybg: the surface of other wlroots compositors, swaybg programs of ours).
+# On a copy of APP_FOLDER it sets a wallpaper
 # of the user's own where the desktop has one, runs `Orbiclock -autoupdate`, and checks that each
 # monitor shows its own map as RENDER_TOOL draws it, that a window stays on top of it, that the picture
 # changes at the next minute boundary, that the user's settings were saved, and that `-remove` leaves
@@ -40,6 +41,14 @@ gnome)
     gnome_rig_start 1920x1080 1280x1024 || exit 1
     in_session() { gnome_rig_run "$@"; }
     screenshot() { gnome_rig_screenshot "$1"; }
+    ;;
+plasma)
+    . "$here/plasma-session.sh"
+    cleanup() { end_desktop_process; plasma_rig_stop; rm -rf "$work"; }
+    trap cleanup EXIT
+    plasma_rig_start 1920x1080 2 || exit 1
+    in_session() { plasma_rig_run "$@"; }
+    screenshot() { plasma_rig_screenshot "$1"; }
     ;;
 xfce)
     . "$here/xfce-session.sh"
@@ -109,6 +118,11 @@ gnome)
     in_session gsettings set org.gnome.desktop.background picture-uri 'file:///usr/share/pixmaps/users-own.png'
     in_session gsettings set org.gnome.desktop.background primary-color '#123456'
     ;;
+plasma)
+    plasma_rig_script 'var ds = desktops(); for (var i = 0; i < ds.length; ++i) { var d = ds[i];
+        d.wallpaperPlugin = "org.kde.image"; d.currentConfigGroup = ["Wallpaper", "org.kde.image", "General"];
+        d.writeConfig("Image", "file:///usr/share/pixmaps/users-own.png"); }' >/dev/null
+    ;;
 xfce)
     for property in $(in_session xfconf-query -c xfce4-desktop -l | grep '/last-image$'); do
         in_session xfconf-query -c xfce4-desktop -p "$property" -s /usr/share/pixmaps/users-own.png
@@ -129,13 +143,15 @@ fi
 # Every monitor shows its own map as the renderer draws it at INSTANT: at most 2 % of its pixels
 # differ by more than 10 % (the other window, and a label caught at the minute's turn). GNOME's top bar
 # and its first notification cover the top of the screen: the comparison starts below them there.
-top_margin=0
+# Plasma's panel covers the bottom 44 pixels of the first monitor.
+top_margin=0 bottom_margin=0
 [[ $rig == gnome ]] && top_margin=120
+[[ $rig == plasma ]] && bottom_margin=50
 matches_rendering() {
     local shot=$1 instant=$2 quiet=${3:-} monitor x y w h result=0
     for monitor in "${monitors[@]}"; do
         read -r x y w h <<<"$monitor"
-        local compared=$((h - top_margin))
+        local compared=$((h - top_margin - bottom_margin))
         convert "$shot" -crop "${w}x${compared}+${x}+$((y + top_margin))" +repage "$work/screen-part.png" || return 1
         "$render" "$app" "${w}x${h}" 1 "$instant" "$work/expected-whole.png" 2>/dev/null || return 1
         convert "$work/expected-whole.png" -crop "${w}x${compared}+0+${top_margin}" +repage "$work/expected.png" || return 1
@@ -182,6 +198,18 @@ gnome)
     saved="$work/gnome-rig-config"
     grep -q "users-own.png" "$GNOME_RIG_DIR/home/.config/orbiclock/gnome-background.saved" 2>/dev/null ||
         fail "the user's picture-uri was not saved before the first change"
+    ;;
+plasma)
+    grep -q "users-own.png" "$PLASMA_RIG_DIR/home/.config/orbiclock/plasma-wallpaper.saved" 2>/dev/null ||
+        fail "the user's wallpaper image was not saved before the first change"
+    (($(grep -c '^gdbus call' "$PLASMA_RIG_DIR/home/.config/orbiclock/plasma-wallpaper.saved") >= 2)) ||
+        fail "the settings of each monitor's desktop were not saved on a line of their own"
+    [[ -f $PLASMA_RIG_DIR/home/.local/share/plasma/wallpapers/io.github.orbiclock.Orbiclock/metadata.json ]] ||
+        fail "our wallpaper package is not installed for the user"
+    # The package draws the map (no image through org.kde.image): the minute's change below is its own.
+    plugins=$(plasma_rig_script 'print(desktops().map(function (d) { return d.wallpaperPlugin; }).join(" "));')
+    [[ $plugins =~ ^\(\'(io\.github\.orbiclock\.Orbiclock ?)+\',\)$ ]] ||
+        fail "our wallpaper package is not the wallpaper of every desktop: $plugins"
     ;;
 xfce)
     grep -q "users-own.png" "$XFCE_RIG_DIR/home/.config/orbiclock/xfce-backdrop.saved" 2>/dev/null ||
@@ -243,6 +271,9 @@ removed_colour=141b5a
 [[ $rig == swaybg ]] && removed_colour=404040
 rig_wait_for_screen 20 screenshot "$work/removed.png" "$((x + w / 2)) $((y + h / 2)) $removed_colour" ||
     fail "-remove did not leave the plain colour at the screen's centre"
+if [[ $rig == plasma && -e $PLASMA_RIG_DIR/home/.local/share/plasma/wallpapers/io.github.orbiclock.Orbiclock ]]; then
+    fail "-remove left our wallpaper package installed"
+fi
 for _ in $(seq 50); do pgrep -f "^$app/orbiclock-desktop" >/dev/null || break; sleep 0.2; done
 pgrep -f "^$app/orbiclock-desktop" >/dev/null && fail "the desktop process still runs after -remove"
 if [[ -n $expected_swaybg ]]; then
