@@ -20,6 +20,7 @@ public:
     {
     }
     std::string name() const override { return m_surface.name(); }
+    std::string prepareUpdate() override { return m_surface.prepareUpdate(); }
     void show(const std::vector<MonitorPicture>& pictures) override { m_surface.show(pictures); }
     void clear(std::uint32_t rgb) override { m_surface.clear(rgb); }
     bool cheapRenewal() const override { return m_surface.cheapRenewal(); }
@@ -28,6 +29,22 @@ private:
     ProcessCommandRunner m_runner;
     Surface m_surface;
 };
+
+/// The live wallpaper extension's builds in the shipped files, and the user's extensions folder of
+/// the XDG base directories.
+GnomeExtensionPlaces gnomeExtensionPlaces(const AppPaths& paths)
+{
+    const PathEnvironment environment = PathEnvironment::fromProcess();
+    const std::filesystem::path dataHome = !environment.xdgDataHome.empty() && environment.xdgDataHome.front() == '/'
+        ? std::filesystem::path(environment.xdgDataHome)
+        : std::filesystem::path(environment.home) / ".local" / "share";
+    GnomeExtensionPlaces places;
+    places.shipped = paths.shippedDir() / GnomeShellExtension::kShippedFolderName;
+    places.userFolder = dataHome / "gnome-shell" / "extensions";
+    places.savedSettings = paths.desktopStateFile().parent_path() / GnomeShellExtension::kSavedSettingsName;
+    places.liveFile = paths.liveWallpaper();
+    return places;
+}
 
 } // namespace
 
@@ -39,7 +56,8 @@ std::unique_ptr<DesktopSurface> makeDesktopSurface(DesktopKind kind, const AppPa
     case DesktopKind::Gnome:
         return std::make_unique<ToolSurface<GnomeSurface>>(
             paths.outputDir(), stateFolder / GnomeSurface::kSavedSettingsName,
-            session.wayland ? MonitorLayoutUnits::LogicalPixels : MonitorLayoutUnits::DevicePixels);
+            session.wayland ? MonitorLayoutUnits::LogicalPixels : MonitorLayoutUnits::DevicePixels,
+            gnomeExtensionPlaces(paths));
     case DesktopKind::Xfce:
         return std::make_unique<ToolSurface<XfceSurface>>(paths.outputDir(), stateFolder / XfceSurface::kSavedSettingsName);
     case DesktopKind::DesktopWindow:
