@@ -56,7 +56,7 @@ if grep -q "SyntaxError" "$work/module.out"; then
     cat "$work/module.out" >&2
 elif ((status == 0)); then
     fail "gjs ran the GNOME 45 build outside the shell: its imports are not the shell's"
-elif ! grep -qE "resource:///org/gnome/shell|Typelib file for namespace 'St'|namespace 'St'|St" "$work/module.out"; then
+elif ! grep -qE "ImportError: .*resource:///org/gnome/shell/|Typelib file for namespace" "$work/module.out"; then
     fail "gjs stopped at something other than the shell's imports:"
     cat "$work/module.out" >&2
 fi

@@ -110,7 +110,8 @@ gnome_rig_restart_shell || exit 1
 not_late_in_minute
 uri_before=$(in_session gsettings get org.gnome.desktop.background picture-uri)
 exec_line=$(sed -n 's/^Exec=//p' "$GNOME_RIG_DIR/home/.config/autostart/orbiclock-desktop.desktop")
-[[ $exec_line == "$app/orbiclock-desktop" ]] || fail "the autostart entry starts $exec_line"
+[[ $exec_line == "$app/orbiclock-desktop" || $exec_line == "\"$app/orbiclock-desktop\"" ]] ||
+    fail "the autostart entry starts $exec_line"
 (cd / && exec env -i "${GNOME_RIG_ENV[@]}" setsid "$app/orbiclock-desktop" >"$work/desktop.out" 2>&1 </dev/null &)
 gnome_rig_wait_for 30 test -n "$(view_property Minute | grep -o "'[0-9][0-9]:[0-9][0-9]'")"
 wait_for_map 40 "$work/live.png" || fail "the live wallpaper does not show the map and labels"
@@ -172,6 +173,8 @@ time.sleep(1)
 call(session, interface, "Stop", None)
 PY
 }
+# The pointer passes the top left corner on its way: the hot corner would open the overview.
+in_session gsettings set org.gnome.desktop.interface enable-hot-corners false
 if [[ -n ${marker_x:-} ]]; then
     pointer_to 400 400 || fail "cannot move the pointer through org.gnome.Mutter.RemoteDesktop"
     [[ $(view_property Tooltip) == "(<''>,)" ]] || fail "a tooltip shows away from every marker: $(view_property Tooltip)"
@@ -181,14 +184,15 @@ if [[ -n ${marker_x:-} ]]; then
     [[ $shown == *"${tooltip:0:10}"* ]] || fail "no tooltip over the marker at $marker_x,$marker_y: $shown (expected $tooltip)"
     gnome_rig_screenshot "$work/tooltip.png"
     below=$((marker_y + 6))
-    differing=$(compare -metric AE -fuzz 10% <(convert "$work/no-tooltip.png" -crop 200x30+$((marker_x - 10))+$below +repage png:-) \
-        <(convert "$work/tooltip.png" -crop 200x30+$((marker_x - 10))+$below +repage png:-) null: 2>&1)
+    convert "$work/no-tooltip.png" -crop 200x30+$((marker_x - 10))+$below +repage "$work/below-before.png"
+    convert "$work/tooltip.png" -crop 200x30+$((marker_x - 10))+$below +repage "$work/below-after.png"
+    differing=$(compare -metric AE -fuzz 10% "$work/below-before.png" "$work/below-after.png" null: 2>&1)
     differing=${differing%% *}
     [[ $differing =~ ^[0-9]+$ ]] && ((differing > 50)) || fail "the tooltip is not on the screen below the marker ($differing pixels changed)"
 
     echo "== a window over the marker takes the pointer"
     pointer_to 400 400
-    in_session env GDK_BACKEND=wayland /usr/bin/python3 -c '
+    (exec env -i "${GNOME_RIG_ENV[@]}" GDK_BACKEND=wayland /usr/bin/python3 -c '
 import gi
 gi.require_version("Gtk", "3.0")
 from gi.repository import Gtk
@@ -196,7 +200,7 @@ window = Gtk.Window(title="a window of the user")
 window.connect("destroy", Gtk.main_quit)
 window.fullscreen()
 window.show_all()
-Gtk.main()' >"$work/window.log" 2>&1 &
+Gtk.main()' >"$work/window.log" 2>&1) &
     window_pid=$!
     sleep 3
     pointer_to "$marker_x" "$marker_y"
