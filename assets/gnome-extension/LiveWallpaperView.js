@@ -42,6 +42,7 @@ var LiveWallpaperView = class LiveWallpaperView {
         this._shownText = null;
         this._minute = '';
         this._reloadId = 0;
+        this._file = null;
         this._signals = [];
         this._fileMonitor = null;
         this._dbus = null;
@@ -97,6 +98,7 @@ var LiveWallpaperView = class LiveWallpaperView {
             this._layer.destroy();
             this._layer = null;
         }
+        this._file = null;
         this._shownText = null;
         this._minute = '';
     }
