@@ -36,7 +36,7 @@ function number(value) {
 var LiveWallpaperView = class LiveWallpaperView {
     constructor() {
         this._layer = null;
-        this._monitorActors = [];
+        this._views = new Map(); // "x,y,width,height" of a monitor → what is drawn there
         this._tooltip = null;
         this._tooltipText = '';
         this._shownText = null;
@@ -109,7 +109,7 @@ var LiveWallpaperView = class LiveWallpaperView {
     }
 
     get Monitors() {
-        return this._monitorActors.length;
+        return this._views.size;
     }
 
     get Tooltip() {
@@ -140,15 +140,17 @@ var LiveWallpaperView = class LiveWallpaperView {
         return new TextDecoder().decode(contents);
     }
 
-    // Draws the file afresh; the same text on the same monitors is left as it is drawn.
+    // Draws the file. A minute moves the day/night layers and changes the clocks' texts: the actors of
+    // the last minute are kept and only told their new places and texts, so nothing is allocated and
+    // the shell has one layer to repaint. The same text on the same monitors is left as it is drawn.
     _draw(monitorsChanged) {
         const text = this._read();
         if (!monitorsChanged && text === this._shownText)
             return;
         this._shownText = text;
         this._hideTooltip();
-        this._clearMonitors();
-        this._minute = '';
+        if (monitorsChanged)
+            this._clearMonitors();
         let wallpaper = null;
         if (text !== null) {
             try {
@@ -157,14 +159,21 @@ var LiveWallpaperView = class LiveWallpaperView {
                 logError(e, 'Orbiclock: the live wallpaper file is not JSON');
             }
         }
-        if (wallpaper && wallpaper.format === LIVE_FORMAT && Array.isArray(wallpaper.monitors)) {
-            for (const picture of wallpaper.monitors) {
-                const monitor = Main.layoutManager.monitors.find(m => m.x === picture.x && m.y === picture.y);
-                if (monitor)
-                    this._monitorActors.push(this._drawMonitor(monitor, picture));
-            }
-            this._minute = String(wallpaper.minute || '');
+        const valid = wallpaper && wallpaper.format === LIVE_FORMAT && Array.isArray(wallpaper.monitors);
+        const kept = new Map();
+        for (const picture of valid ? wallpaper.monitors : []) {
+            const monitor = Main.layoutManager.monitors.find(m => m.x === picture.x && m.y === picture.y);
+            if (!monitor)
+                continue;
+            const key = `${monitor.x},${monitor.y},${monitor.width},${monitor.height}`;
+            const view = this._views.get(key) ?? this._newMonitorView(monitor);
+            this._views.delete(key);
+            this._drawMonitor(view, monitor, picture);
+            kept.set(key, view);
         }
+        this._clearMonitors();
+        this._views = kept;
+        this._minute = valid ? String(wallpaper.minute || '') : '';
         this._emitChanged();
     }
 
@@ -172,86 +181,115 @@ var LiveWallpaperView = class LiveWallpaperView {
         if (!this._dbus)
             return;
         this._dbus.emit_property_changed('Minute', new GLib.Variant('s', this._minute));
-        this._dbus.emit_property_changed('Monitors', new GLib.Variant('u', this._monitorActors.length));
+        this._dbus.emit_property_changed('Monitors', new GLib.Variant('u', this._views.size));
     }
 
     _clearMonitors() {
-        for (const actor of this._monitorActors)
-            actor.destroy();
-        this._monitorActors = [];
+        for (const view of this._views.values())
+            view.actor.destroy();
+        this._views = new Map();
     }
 
-    _drawMonitor(monitor, picture) {
+    _newMonitorView(monitor) {
         const actor = new Clutter.Actor({
             x: monitor.x, y: monitor.y, width: monitor.width, height: monitor.height, clip_to_allocation: true,
         });
         // The layer changes once a minute: painted from its cached copy in between, however often the
         // shell draws the stage above it.
         actor.set_offscreen_redirect(Clutter.OffscreenRedirect.ALWAYS);
-        const pictureWidth = number(picture.width) > 0 ? picture.width : monitor.width;
-        const pictureHeight = number(picture.height) > 0 ? picture.height : monitor.height;
-        const content = new Clutter.Actor({width: pictureWidth, height: pictureHeight});
-        content.set_scale(monitor.width / pictureWidth, monitor.height / pictureHeight);
+        const content = new Clutter.Actor();
         actor.add_child(content);
-
-        const items = Array.isArray(picture.items) ? picture.items : [];
-        const first = items.findIndex(item => item.image !== undefined && item.slides === true);
-        if (first < 0) {
-            // No layer slides: the still picture shows the whole minute it was made at.
-            this._layer.add_child(actor);
-            return actor;
-        }
-        for (const item of items.slice(first)) {
-            if (typeof item.image === 'string')
-                content.add_child(this._image(item));
-            else if (Array.isArray(item.label))
-                content.add_child(this._label(item));
-        }
         this._layer.add_child(actor);
-        return actor;
+        return {actor, content, shape: null, parts: []};
     }
 
-    _image(item) {
-        const width = number(item.width);
-        const height = number(item.height);
+    _drawMonitor(view, monitor, picture) {
+        const pictureWidth = number(picture.width) > 0 ? picture.width : monitor.width;
+        const pictureHeight = number(picture.height) > 0 ? picture.height : monitor.height;
+        view.content.set_size(pictureWidth, pictureHeight);
+        view.content.set_scale(monitor.width / pictureWidth, monitor.height / pictureHeight);
+
+        const all = Array.isArray(picture.items) ? picture.items : [];
+        // No layer slides: the still picture shows the whole minute it was made at.
+        const first = all.findIndex(item => typeof item.image === 'string' && item.slides === true);
+        const items = (first < 0 ? [] : all.slice(first))
+            .filter(item => typeof item.image === 'string' || Array.isArray(item.label));
+        // What the actors are made of: the same files and line counts from minute to minute.
+        const shape = items.map(item => typeof item.image === 'string'
+            ? `i${item.image}` : `l${item.marker}|${item.tooltip !== ''}|${item.label.length}`).join('\n');
+        if (shape !== view.shape) {
+            view.content.destroy_all_children();
+            view.parts = items.map(item => {
+                const part = typeof item.image === 'string' ? this._image(item) : this._label(item);
+                view.content.add_child(part.actor);
+                return part;
+            });
+            view.shape = shape;
+        }
+        items.forEach((item, i) => view.parts[i].update(item));
+    }
+
+    _imageActor(file, width, height) {
         const scale = St.ThemeContext.get_for_stage(global.stage).scale_factor;
-        const image = St.TextureCache.get_default().load_file_async(
-            Gio.File.new_for_path(item.image), -1, -1, scale, 1);
-        image.set_position(number(item.x), number(item.y));
+        const image = St.TextureCache.get_default().load_file_async(Gio.File.new_for_path(file), -1, -1, scale, 1);
         image.set_size(width, height);
         image.set_content_gravity(Clutter.ContentGravity.RESIZE_FILL);
         return image;
     }
 
+    _image(item) {
+        const actor = this._imageActor(item.image, number(item.width), number(item.height));
+        return {
+            actor,
+            update(next) {
+                actor.set_position(number(next.x), number(next.y));
+                actor.set_size(number(next.width), number(next.height));
+            },
+        };
+    }
+
     _label(item) {
-        const box = new St.BoxLayout({vertical: true, x: number(item.x), y: number(item.y)});
-        const style = textStyle(item);
-        const lines = item.label.map(line => String(line));
+        const box = new St.BoxLayout({vertical: true});
         const firstRow = new St.BoxLayout({vertical: false});
-        if (typeof item.marker === 'string' && item.marker !== '') {
+        box.add_child(firstRow);
+        const part = {actor: box, tooltip: '', lines: [], update: null};
+        const hasMarker = typeof item.marker === 'string' && item.marker !== '';
+        if (hasMarker) {
+            const interactive = typeof item.tooltip === 'string' && item.tooltip !== '';
             const marker = new St.Widget({
                 width: MARKER_SIZE, height: MARKER_SIZE, y_align: Clutter.ActorAlign.END,
-                reactive: item.tooltip !== '', track_hover: item.tooltip !== '',
+                reactive: interactive, track_hover: interactive,
             });
-            const image = this._image({image: item.marker, x: 0, y: 0, width: MARKER_SIZE, height: MARKER_SIZE});
-            marker.add_child(image);
-            if (typeof item.tooltip === 'string' && item.tooltip !== '') {
+            marker.add_child(this._imageActor(item.marker, MARKER_SIZE, MARKER_SIZE));
+            if (interactive) {
                 marker.connect('notify::hover', () => {
                     if (marker.hover)
-                        this._showTooltip(marker, item.tooltip);
+                        this._showTooltip(marker, part.tooltip);
                     else
                         this._hideTooltip();
                 });
             }
             firstRow.add_child(marker);
-            lines[0] = ' ' + (lines[0] ?? '');
         }
-        if (lines.length > 0)
-            firstRow.add_child(new St.Label({text: lines[0], style}));
-        box.add_child(firstRow);
-        for (const line of lines.slice(1))
-            box.add_child(new St.Label({text: line, style}));
-        return box;
+        item.label.forEach((line, i) => {
+            const label = new St.Label({text: ''});
+            (i === 0 ? firstRow : box).add_child(label);
+            part.lines.push(label);
+        });
+        part.update = next => {
+            box.set_position(number(next.x), number(next.y));
+            part.tooltip = typeof next.tooltip === 'string' ? next.tooltip : '';
+            const style = textStyle(next);
+            next.label.forEach((line, i) => {
+                const shown = (i === 0 && hasMarker ? ' ' : '') + String(line);
+                const label = part.lines[i];
+                if (label.text !== shown)
+                    label.text = shown;
+                if (label.style !== style)
+                    label.style = style;
+            });
+        };
+        return part;
     }
 
     _showTooltip(marker, text) {
