@@ -23,6 +23,10 @@ public:
     virtual ~DesktopSurface() = default;
     /// For messages and the log, e.g. "GNOME, picture-uri" or "X11, root pixmap".
     virtual std::string name() const = 0;
+    /// Called when an update hands over a new wallpaper, before its first show. Returns one line for
+    /// the update's output (what the user may want to know, e.g. that a new login makes it live), or
+    /// nothing. Raises DesktopError.
+    virtual std::string prepareUpdate() { return {}; }
     /// Shows the pictures, one per monitor. Before the first change to the desktop's own settings the
     /// user's values are saved (saveUserSettings). Raises DesktopError naming what failed.
     virtual void show(const std::vector<MonitorPicture>& pictures) = 0;

@@ -127,12 +127,34 @@ std::string hexColor(std::uint32_t rgb)
 }
 
 GnomeSurface::GnomeSurface(CommandRunner& runner, std::filesystem::path imageFolder,
-                           std::filesystem::path savedSettings, MonitorLayoutUnits units)
+                           std::filesystem::path savedSettings, MonitorLayoutUnits units,
+                           std::optional<GnomeExtensionPlaces> live)
     : m_runner(runner)
     , m_files(std::move(imageFolder))
     , m_saved(std::move(savedSettings))
     , m_units(units)
 {
+    if (live)
+        m_extension.emplace(runner, std::move(*live));
+}
+
+std::string GnomeSurface::prepareUpdate()
+{
+    m_stillSet = false;
+    if (!m_extension)
+        return {};
+    try {
+        m_extension->install();
+    } catch (const DesktopError& error) {
+        // The images show the wallpaper as well; the user learns why it is not live.
+        m_live = false;
+        return std::string("the live wallpaper is not installed: ") + error.what();
+    }
+    m_live = m_extension->running();
+    if (m_live)
+        return {};
+    return "GNOME shows the wallpaper as an image for now; from the next login on the Orbiclock extension "
+           "shows it live";
 }
 
 void GnomeSurface::fail(const std::string& what) const
@@ -169,6 +191,22 @@ void GnomeSurface::saveUserSettings()
 
 void GnomeSurface::show(const std::vector<MonitorPicture>& pictures)
 {
+    // The extension may have come (a new login) or gone (switched off, the shell restarted without
+    // it) since the last minute: the image steps in at once when it is gone.
+    m_live = m_extension && m_extension->running();
+    if (!m_live) {
+        m_stillSet = false;
+        showImage(pictures);
+        return;
+    }
+    if (m_stillSet)
+        return;
+    showImage(pictures);
+    m_stillSet = true;
+}
+
+void GnomeSurface::showImage(const std::vector<MonitorPicture>& pictures)
+{
     PixelImage image;
     try {
         image = spanPictures(pictures, m_units);
@@ -203,6 +241,11 @@ void GnomeSurface::show(const std::vector<MonitorPicture>& pictures)
 
 void GnomeSurface::clear(std::uint32_t rgb)
 {
+    if (m_extension) {
+        m_extension->remove();
+        m_live = false;
+        m_stillSet = false;
+    }
     saveUserSettings();
     m_shown.reset();
     m_optionsSet = false;

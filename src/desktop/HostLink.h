@@ -16,6 +16,8 @@ inline constexpr std::string_view kHostApply = "apply";   ///< re-read the state
 /// picture-uri (XDG_CURRENT_DESKTOP=GNOME)"); or "error " and the one line that says what failed.
 inline constexpr std::string_view kHostOk = "ok";
 inline constexpr std::string_view kHostError = "error";
+/// After an apply's "ok …", a line for the update's output may follow behind this separator.
+inline constexpr std::string_view kHostNoticeSeparator = "\t";
 
 /// The outcome of talking to the host.
 struct HostReply {

@@ -448,9 +448,14 @@ void XdgDesktopBackend::apply() const
     }
     if (!answer.starts_with(kHostOk))
         fail("the desktop host answers \"" + answer + "\"");
+    // What the desktop has to tell the user about this wallpaper, once per update.
+    const std::size_t notice = answer.find(kHostNoticeSeparator);
+    if (notice != std::string::npos)
+        std::fprintf(stderr, "Orbiclock: %s\n", answer.substr(notice + kHostNoticeSeparator.size()).c_str());
     // How the wallpaper reaches this desktop, for whoever watches the run.
-    if (answer.size() > kHostOk.size() + 1 && ::isatty(STDERR_FILENO))
-        std::fprintf(stderr, "Desktop: %s\n", answer.substr(kHostOk.size() + 1).c_str());
+    const std::string how = answer.substr(0, notice);
+    if (how.size() > kHostOk.size() + 1 && ::isatty(STDERR_FILENO))
+        std::fprintf(stderr, "Desktop: %s\n", how.substr(kHostOk.size() + 1).c_str());
 }
 
 void XdgDesktopBackend::startHost(const std::filesystem::path& hostFolder) const

@@ -150,7 +150,11 @@ QByteArray DesktopHost::execute(const QByteArray& command)
             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
             return bytes(kHostOk);
         }
-        return bytes(kHostOk) + ' ' + QString::fromStdString(m_surface.name() + " (" + m_options.choice + ")").toUtf8();
+        QByteArray answer = bytes(kHostOk) + ' '
+            + QString::fromStdString(m_surface.name() + " (" + m_options.choice + ")").toUtf8();
+        if (!m_updateNotice.empty())
+            answer += bytes(kHostNoticeSeparator) + bytes(std::exchange(m_updateNotice, {}));
+        return answer;
     }
     return QByteArrayLiteral("unknown command");
 }
@@ -177,6 +181,7 @@ QString DesktopHost::apply()
             m_surface.clear(desktopColourRgb(state.color));
             return {};
         }
+        m_updateNotice = m_surface.prepareUpdate();
         if (m_options.monitors)
             m_renewal.setMonitors(m_options.monitors());
         m_renewal.loadModel();

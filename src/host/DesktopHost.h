@@ -127,6 +127,7 @@ private:
     bool m_showing = false;    ///< a wallpaper is on the desktop and renewed
     bool m_lastFailed = false; ///< the last renewal failed: said once in the log, until one works
     bool m_missedWhileOff = false; ///< minutes passed unseen: the next seen one renews at once
+    std::string m_updateNotice;    ///< the surface's line for the output of the update being applied
 };
 
 } // namespace orbiclock

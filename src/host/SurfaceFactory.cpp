@@ -26,6 +26,7 @@ public:
     {
     }
     std::string name() const override { return m_surface.name(); }
+    std::string prepareUpdate() override { return m_surface.prepareUpdate(); }
     void show(const std::vector<MonitorPicture>& pictures) override { m_surface.show(pictures); }
     void clear(std::uint32_t rgb) override { m_surface.clear(rgb); }
     bool cheapRenewal() const override { return m_surface.cheapRenewal(); }
@@ -44,6 +45,17 @@ std::filesystem::path dataHome()
     return std::filesystem::path(environment.home) / ".local" / "share";
 }
 
+/// The live wallpaper extension's builds in the shipped files, and the user's extensions folder.
+GnomeExtensionPlaces gnomeExtensionPlaces(const AppPaths& paths)
+{
+    GnomeExtensionPlaces places;
+    places.shipped = paths.shippedDir() / GnomeShellExtension::kShippedFolderName;
+    places.userFolder = dataHome() / "gnome-shell" / "extensions";
+    places.savedSettings = paths.desktopStateFile().parent_path() / GnomeShellExtension::kSavedSettingsName;
+    places.liveFile = paths.liveWallpaper();
+    return places;
+}
+
 } // namespace
 
 std::unique_ptr<DesktopSurface> makeDesktopSurface(DesktopKind kind, const AppPaths& paths,
@@ -54,7 +66,8 @@ std::unique_ptr<DesktopSurface> makeDesktopSurface(DesktopKind kind, const AppPa
     case DesktopKind::Gnome:
         return std::make_unique<ToolSurface<GnomeSurface>>(
             paths.outputDir(), stateFolder / GnomeSurface::kSavedSettingsName,
-            session.wayland ? MonitorLayoutUnits::LogicalPixels : MonitorLayoutUnits::DevicePixels);
+            session.wayland ? MonitorLayoutUnits::LogicalPixels : MonitorLayoutUnits::DevicePixels,
+            gnomeExtensionPlaces(paths));
     case DesktopKind::Xfce:
         return std::make_unique<ToolSurface<XfceSurface>>(paths.outputDir(), stateFolder / XfceSurface::kSavedSettingsName);
     case DesktopKind::Lxqt:

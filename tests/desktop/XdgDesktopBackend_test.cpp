@@ -344,6 +344,20 @@ TEST_F(XdgDesktopBackendTest, RunningHostIsToldToApplyAndWhatFailedThereIsTheErr
     }
 }
 
+TEST_F(XdgDesktopBackendTest, TheDesktopsLineForTheUpdateIsPrintedOnceWhateverTheTerminal)
+{
+    m_session = DesktopSession::forDisplay(m_paths, ":97");
+    fs::remove(m_session.hostSocket);
+    const RunningHost host(m_session.hostSocket,
+                           "ok GNOME, picture-uri (XDG_CURRENT_DESKTOP=GNOME)\tfrom the next login on it is live");
+    XdgDesktopBackend desktop(m_paths, m_session, std::chrono::seconds(3));
+    ::testing::internal::CaptureStderr();
+    EXPECT_NO_THROW(desktop.install(outputs(m_page)));
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    // Captured stderr is no terminal: only the desktop's own line is there, and only once.
+    EXPECT_EQ(said, "Orbiclock: from the next login on it is live\n");
+}
+
 /// With a display and no running host, the host is started. The stand-in hosts write down how they
 /// were started, or say what a failing host says, and exit, so starting ends with an error.
 class StartedHost : public XdgDesktopBackendTest {

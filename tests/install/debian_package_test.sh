@@ -31,7 +31,10 @@ for f in usr/bin/orbiclock usr/libexec/orbiclock/orbiclock-settings usr/libexec/
          usr/share/icons/hicolor/scalable/apps/io.github.orbiclock.Orbiclock.svg \
          usr/share/icons/hicolor/256x256/apps/io.github.orbiclock.Orbiclock.png \
          usr/share/man/man1/orbiclock.1.gz usr/share/doc/orbiclock/copyright \
-         usr/lib/systemd/user/orbiclock-desktop.service; do
+         usr/lib/systemd/user/orbiclock-desktop.service \
+         usr/share/gnome-shell/extensions/orbiclock@orbiclock.github.io/extension.js \
+         usr/share/gnome-shell/extensions/orbiclock@orbiclock.github.io/metadata.json \
+         usr/share/orbiclock/gnome-shell-extension/45/orbiclock@orbiclock.github.io/extension.js; do
     [[ -e $work/root/$f ]] || fail "not in the package: $f"
 done
 grep -qx 'ExecStart=/usr/libexec/orbiclock/orbiclock-desktop' "$work/root/usr/lib/systemd/user/orbiclock-desktop.service" \

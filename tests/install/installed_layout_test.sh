@@ -23,7 +23,9 @@ for f in bin/orbiclock libexec/orbiclock/orbiclock-settings libexec/orbiclock/or
          share/metainfo/io.github.orbiclock.Orbiclock.metainfo.xml \
          share/icons/hicolor/scalable/apps/io.github.orbiclock.Orbiclock.svg \
          share/icons/hicolor/48x48/apps/io.github.orbiclock.Orbiclock.png \
-         share/man/man1/orbiclock.1.gz lib/systemd/user/orbiclock-desktop.service; do
+         share/man/man1/orbiclock.1.gz lib/systemd/user/orbiclock-desktop.service \
+         share/orbiclock/gnome-shell-extension/43/orbiclock@orbiclock.github.io/extension.js \
+         share/orbiclock/gnome-shell-extension/45/orbiclock@orbiclock.github.io/metadata.json; do
     [[ -e $prefix/$f ]] || fail "not installed: $f"
 done
 # The user unit starts the host of this installation, and systemd itself finds nothing wrong with it.

@@ -2,6 +2,8 @@
 #   gnome_rig_start 1920x1080 [1280x1024 …]   one virtual monitor per size; waits until the shell answers
 #   gnome_rig_run COMMAND …                   runs a command inside the session (its bus, its display)
 #   gnome_rig_screenshot FILE.png             the whole stage, through the shell's own screenshot service
+#   gnome_rig_restart_shell                   a new shell on the same buses, HOME and dconf: a new login
+#                                             as far as the shell is concerned (it loads new extensions)
 #   gnome_rig_stop                            stops every process the rig started (also on EXIT)
 # Everything lives in a private folder (GNOME_RIG_DIR): HOME, XDG_* (runtime folder mode 0700), the
 # buses' sockets and the shell's log (GNOME_RIG_DIR/shell.log). Needs gnome-shell, dbus-daemon and
@@ -64,10 +66,15 @@ gnome_rig_start() {
         --address="unix:path=$GNOME_RIG_DIR/session-bus"
     gnome_rig_wait_for 20 test -S "$GNOME_RIG_DIR/session-bus" || { echo "gnome rig: no session bus" >&2; return 1; }
     gnome_rig_wait_for 20 test -S "$GNOME_RIG_DIR/system-bus" || { echo "gnome rig: no system bus" >&2; return 1; }
-    local arguments=(--headless --wayland --wayland-display="$GNOME_RIG_WAYLAND_DISPLAY" --no-x11)
+    GNOME_RIG_SHELL_ARGUMENTS=(--headless --wayland --wayland-display="$GNOME_RIG_WAYLAND_DISPLAY" --no-x11)
     local size
-    for size in "${monitors[@]}"; do arguments+=(--virtual-monitor "$size"); done
-    gnome_rig_spawn "$GNOME_RIG_DIR/shell.log" gnome-shell "${arguments[@]}"
+    for size in "${monitors[@]}"; do GNOME_RIG_SHELL_ARGUMENTS+=(--virtual-monitor "$size"); done
+    gnome_rig_start_shell
+}
+
+gnome_rig_start_shell() {
+    gnome_rig_spawn "$GNOME_RIG_DIR/shell.log" gnome-shell "${GNOME_RIG_SHELL_ARGUMENTS[@]}"
+    GNOME_RIG_SHELL_PID=$RIG_SPAWNED
     if ! gnome_rig_wait_for 90 gnome_rig_bus_call org.gnome.Shell /org/gnome/Shell \
         org.freedesktop.DBus.Properties.Get org.gnome.Shell OverviewActive; then
         echo "gnome rig: the shell did not come up; its log:" >&2
@@ -80,6 +87,16 @@ gnome_rig_start() {
     gnome_rig_wait_for 60 gnome_rig_close_overview || { echo "gnome rig: the overview stays open" >&2; return 1; }
     # The overview's closing animation and the first frame of the background.
     sleep 1
+}
+
+gnome_rig_restart_shell() {
+    rig_stop_groups "$GNOME_RIG_SHELL_PID"
+    local kept=() pid
+    for pid in "${GNOME_RIG_PIDS[@]}"; do [[ $pid == "$GNOME_RIG_SHELL_PID" ]] || kept+=("$pid"); done
+    GNOME_RIG_PIDS=("${kept[@]}")
+    # The shell's log of the first run stays beside the new one.
+    [[ -f $GNOME_RIG_DIR/shell.log ]] && mv "$GNOME_RIG_DIR/shell.log" "$GNOME_RIG_DIR/shell-before-restart.log"
+    gnome_rig_start_shell
 }
 
 gnome_rig_close_overview() {

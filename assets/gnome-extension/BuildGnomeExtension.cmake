@@ -1,0 +1,23 @@
+# Writes one build of the extension: HEAD, the shared view and TAIL joined into extension.js, and its
+# metadata.json listing SHELL_VERSIONS (separated by commas), into OUTPUT_DIR.
+#   cmake -DSOURCE_DIR=… -DHEAD=… -DTAIL=… -DSHELL_VERSIONS=43,44 -DUUID=… -DOUTPUT_DIR=… -P BuildGnomeExtension.cmake
+foreach(required SOURCE_DIR HEAD TAIL SHELL_VERSIONS UUID OUTPUT_DIR)
+  if(NOT DEFINED ${required})
+    message(FATAL_ERROR "BuildGnomeExtension.cmake needs -D${required}=…")
+  endif()
+endforeach()
+file(READ "${SOURCE_DIR}/${HEAD}" head)
+file(READ "${SOURCE_DIR}/LiveWallpaperView.js" view)
+file(READ "${SOURCE_DIR}/${TAIL}" tail)
+file(MAKE_DIRECTORY "${OUTPUT_DIR}")
+file(WRITE "${OUTPUT_DIR}/extension.js.new" "${head}${view}${tail}")
+file(COPY_FILE "${OUTPUT_DIR}/extension.js.new" "${OUTPUT_DIR}/extension.js" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUTPUT_DIR}/extension.js.new")
+string(REPLACE "," ";" versions "${SHELL_VERSIONS}")
+set(quoted "")
+foreach(version IN LISTS versions)
+  list(APPEND quoted "\"${version}\"")
+endforeach()
+list(JOIN quoted ", " ORBICLOCK_SHELL_VERSIONS)
+set(ORBICLOCK_EXTENSION_UUID "${UUID}")
+configure_file("${SOURCE_DIR}/metadata.json.in" "${OUTPUT_DIR}/metadata.json" @ONLY)

@@ -1,0 +1,16 @@
+
+class Extension {
+    enable() {
+        this._view = new LiveWallpaperView();
+        this._view.enable();
+    }
+
+    disable() {
+        this._view.disable();
+        this._view = null;
+    }
+}
+
+function init() {
+    return new Extension();
+}
