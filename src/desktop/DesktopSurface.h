@@ -35,6 +35,10 @@ public:
     /// Whether the desktop redraws cheaply enough to take a new picture every minute; image surfaces
     /// of costly desktops answer false and are renewed every `[Desktop] RenewMinutes` instead.
     virtual bool cheapRenewal() const { return true; }
+    /// Whether the next show() would use the pictures: a desktop whose own view draws each minute from
+    /// the live wallpaper file (our GNOME Shell extension, our Plasma package) needs none between
+    /// updates, and the renewal then draws nothing. Raises DesktopError.
+    virtual bool wantsPictures() { return true; }
 };
 
 } // namespace orbiclock

@@ -205,6 +205,17 @@ void GnomeSurface::show(const std::vector<MonitorPicture>& pictures)
     m_stillSet = true;
 }
 
+bool GnomeSurface::wantsPictures()
+{
+    if (!m_extension || !m_stillSet)
+        return true;
+    // Gone since the last minute: show() puts the image back at once.
+    m_live = m_extension->running();
+    if (!m_live)
+        m_stillSet = false;
+    return !m_live;
+}
+
 void GnomeSurface::showImage(const std::vector<MonitorPicture>& pictures)
 {
     PixelImage image;

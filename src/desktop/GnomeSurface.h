@@ -52,6 +52,8 @@ public:
     /// The shell spends about 0.15 s of CPU on each new background; a minute of the extension costs
     /// it far less.
     bool cheapRenewal() const override { return m_live; }
+    /// None while the extension runs and the still picture of this update is set.
+    bool wantsPictures() override;
     /// Whether the extension drew the last minute.
     bool live() const noexcept { return m_live; }
 

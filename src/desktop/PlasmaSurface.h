@@ -45,6 +45,8 @@ public:
     /// Every desktop to org.kde.color with `rgb`; our package and images removed.
     void clear(std::uint32_t rgb) override;
     bool cheapRenewal() const override { return !m_fallback; }
+    /// Once our package is every desktop's wallpaper it draws the minutes itself.
+    bool wantsPictures() override { return !m_chosen; }
 
     /// The folder our package is installed to.
     std::filesystem::path installedPackage() const { return m_files.wallpapers / kPluginId; }

@@ -30,6 +30,7 @@ public:
     void show(const std::vector<MonitorPicture>& pictures) override { m_surface.show(pictures); }
     void clear(std::uint32_t rgb) override { m_surface.clear(rgb); }
     bool cheapRenewal() const override { return m_surface.cheapRenewal(); }
+    bool wantsPictures() override { return m_surface.wantsPictures(); }
 
 private:
     ProcessCommandRunner m_runner;

@@ -33,15 +33,25 @@ void WallpaperRenewal::drawAndShow(WallClock::time_point now)
     if (!m_model)
         throw OrbiclockError("No wallpaper model has been read yet");
     const LocalMinute minute = localMinuteAt(now);
+    std::vector<LiveMonitor> live;
+    live.reserve(m_monitors.size());
+    for (const Monitor& monitor : m_monitors)
+        live.push_back(LiveMonitor {monitor.name, monitor.x, monitor.y, monitor.widthPx, monitor.heightPx, monitor.scale,
+                                    pictureAt(*m_model, monitor.logicalSize(), m_paths, minute)});
+    // The desktops' own live views (a Shell extension, a Plasma package) draw from this each minute. A
+    // folder that cannot be made ours is reported by the write that follows.
+    (void)ensurePrivateRuntimeDir(m_paths.runtimeFolder());
+    writeLiveWallpaper(m_paths.liveWallpaper(), live, minute);
+    if (!m_surface.wantsPictures())
+        return;
+
     std::vector<MonitorPicture> pictures;
     std::vector<RenderedPicture> drawings;
-    std::vector<LiveMonitor> live;
     pictures.reserve(m_monitors.size());
-    live.reserve(m_monitors.size());
     drawings.reserve(m_monitors.size());
-    for (const Monitor& monitor : m_monitors) {
-        Picture picture = pictureAt(*m_model, monitor.logicalSize(), m_paths, minute);
-        drawings.push_back(renderPicture(picture, monitor.scale, m_images));
+    for (std::size_t i = 0; i < m_monitors.size(); ++i) {
+        const Monitor& monitor = m_monitors[i];
+        drawings.push_back(renderPicture(live[i].picture, monitor.scale, m_images));
         // A logical size times the scale can miss the device size by a rounding; the desktops take
         // exactly the monitor's pixels.
         QImage& image = drawings.back().image;
@@ -52,14 +62,8 @@ void WallpaperRenewal::drawAndShow(WallClock::time_point now)
             image.setDevicePixelRatio(ratio);
         }
         pictures.push_back(MonitorPicture {monitor, toPixelImage(drawings.back().image)});
-        live.push_back(LiveMonitor {monitor.name, monitor.x, monitor.y, monitor.widthPx, monitor.heightPx,
-                                    monitor.scale, std::move(picture)});
     }
     m_surface.show(pictures);
-    // The desktops' own live views (a Shell extension, a Plasma plugin) draw from this each minute. A
-    // folder that cannot be made ours is reported by the write that follows.
-    (void)ensurePrivateRuntimeDir(m_paths.runtimeFolder());
-    writeLiveWallpaper(m_paths.liveWallpaper(), live, minute);
     if (m_onShown)
         for (std::size_t i = 0; i < drawings.size(); ++i)
             m_onShown(i, drawings[i]);

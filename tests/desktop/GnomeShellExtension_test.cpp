@@ -295,7 +295,9 @@ TEST_F(GnomeLiveSurfaceTest, ShowsImagesAndSaysANewLoginMakesItLiveWhileTheShell
 {
     EXPECT_THAT(surface.prepareUpdate(), HasSubstr("next login"));
     EXPECT_THAT(setting("enabled-extensions"), HasSubstr(kUuid));
+    EXPECT_TRUE(surface.wantsPictures());
     surface.show(red);
+    EXPECT_TRUE(surface.wantsPictures()) << "the images are the minutes until the extension runs";
     surface.show(blue);
     EXPECT_EQ(pictureUriChanges(), 2u) << "each renewal is a new image";
     EXPECT_FALSE(surface.cheapRenewal());
@@ -306,8 +308,10 @@ TEST_F(GnomeLiveSurfaceTest, SetsTheStillImageOncePerUpdateWhileTheExtensionDraw
 {
     shell.runExtension();
     EXPECT_EQ(surface.prepareUpdate(), "");
+    EXPECT_TRUE(surface.wantsPictures()) << "the update's still image";
     surface.show(red);
     EXPECT_EQ(pictureUriChanges(), 1u);
+    EXPECT_FALSE(surface.wantsPictures()) << "no picture is drawn for the extension's minutes";
     surface.show(blue);
     surface.show(red);
     EXPECT_EQ(pictureUriChanges(), 1u) << "the minutes are the extension's";
@@ -315,11 +319,13 @@ TEST_F(GnomeLiveSurfaceTest, SetsTheStillImageOncePerUpdateWhileTheExtensionDraw
     EXPECT_EQ(surface.name(), "GNOME, live extension");
 
     surface.prepareUpdate();
+    EXPECT_TRUE(surface.wantsPictures());
     surface.show(blue);
     EXPECT_EQ(pictureUriChanges(), 2u) << "a new update, a new still image";
 
     // The extension switched off: the image takes the minutes over at once.
     shell.extensionInfo = "({'state': <2.0>},)\n";
+    EXPECT_TRUE(surface.wantsPictures());
     surface.show(red);
     EXPECT_EQ(pictureUriChanges(), 3u);
     EXPECT_FALSE(surface.cheapRenewal());

@@ -109,7 +109,9 @@ protected:
 TEST_F(PlasmaSurfaceTest, InstallsAndChoosesThePackageOnceThenLeavesRenewalsToIt)
 {
     PlasmaSurface surface(m_shell, files());
+    EXPECT_TRUE(surface.wantsPictures()) << "the first show chooses the package";
     surface.show(pictures(0x102030));
+    EXPECT_FALSE(surface.wantsPictures()) << "the package draws the minutes: no picture is drawn for it";
     EXPECT_TRUE(std::filesystem::exists(surface.installedPackage() / "contents" / "ui" / "main.qml"));
     EXPECT_FALSE(surface.usesFallback());
     EXPECT_TRUE(surface.cheapRenewal());
@@ -153,6 +155,7 @@ TEST_F(PlasmaSurfaceTest, FallsBackToAlternatingImagesPerMonitorWhenPlasmashellD
     PlasmaSurface surface(m_shell, files());
     surface.show(pictures(0x102030));
     EXPECT_TRUE(surface.usesFallback());
+    EXPECT_TRUE(surface.wantsPictures()) << "the images are the minutes";
     EXPECT_FALSE(surface.cheapRenewal());
     EXPECT_NE(surface.fallbackReason().find("does not know"), std::string::npos) << surface.fallbackReason();
     const std::string first = m_shell.scripts.back();
