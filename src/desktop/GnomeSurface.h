@@ -4,25 +4,12 @@
 #include "desktop/DesktopSurface.h"
 #include "desktop/DesktopUserSettings.h"
 #include "desktop/GnomeShellExtension.h"
-#include "desktop/WallpaperFiles.h"
+#include "desktop/SpannedWallpaper.h"
 
 #include <filesystem>
 #include <optional>
 
 namespace orbiclock {
-
-/// How the monitors' positions are counted: in device pixels (X11) or in logical pixels (Wayland).
-enum class MonitorLayoutUnits { DevicePixels, LogicalPixels };
-
-/// One image spanning the monitor layout, each monitor's picture at its place in it, for a desktop
-/// that stretches one image over all monitors ("spanned"). Positions are shifted so the layout's top
-/// left corner is (0, 0); what no monitor covers is the page colour #141B5A.
-/// On a logical layout (Wayland) the image is drawn at the highest monitor scale: each monitor's
-/// place is its logical rectangle times that scale, and a picture whose size differs from its place
-/// (a monitor of lower scale) is resampled to it (nearest pixel), so the sharpest monitor keeps every
-/// pixel and the places keep the layout's proportions, which is what the desktop stretches the image
-/// over. Raises DesktopError for no pictures or a picture whose size is not its monitor's.
-PixelImage spanPictures(const std::vector<MonitorPicture>& pictures, MonitorLayoutUnits units);
 
 /// The GNOME desktop (and Budgie, which shares its background settings): one spanned PNG set as
 /// org.gnome.desktop.background picture-uri and picture-uri-dark through gsettings.
@@ -68,11 +55,9 @@ private:
     [[noreturn]] void fail(const std::string& what) const;
 
     CommandRunner& m_runner;
-    WallpaperFiles m_files;
+    SpannedWallpaper m_image;
     DesktopUserSettings m_saved;
-    MonitorLayoutUnits m_units;
     bool m_optionsSet = false; // picture-options and primary-color are ours since the last clear
-    std::optional<PixelImage> m_shown;
     std::optional<GnomeShellExtension> m_extension;
     bool m_live = false;         // the shell runs the extension
     bool m_stillSet = false;     // the still image of this update is set while the extension runs

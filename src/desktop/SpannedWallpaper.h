@@ -1,7 +1,6 @@
 #pragma once
 
 #include "desktop/DesktopSurface.h"
-#include "desktop/GnomeSurface.h"
 #include "desktop/WallpaperFiles.h"
 
 #include <filesystem>
@@ -9,6 +8,19 @@
 #include <vector>
 
 namespace orbiclock {
+
+/// How the monitors' positions are counted: in device pixels (X11) or in logical pixels (Wayland).
+enum class MonitorLayoutUnits { DevicePixels, LogicalPixels };
+
+/// One image spanning the monitor layout, each monitor's picture at its place in it, for a desktop
+/// that stretches one image over all monitors ("spanned"). Positions are shifted so the layout's top
+/// left corner is (0, 0); what no monitor covers is the page colour #141B5A.
+/// On a logical layout (Wayland) the image is drawn at the highest monitor scale: each monitor's
+/// place is its logical rectangle times that scale, and a picture whose size differs from its place
+/// (a monitor of lower scale) is resampled to it (nearest pixel), so the sharpest monitor keeps every
+/// pixel and the places keep the layout's proportions, which is what the desktop stretches the image
+/// over. Raises DesktopError for no pictures or a picture whose size is not its monitor's.
+PixelImage spanPictures(const std::vector<MonitorPicture>& pictures, MonitorLayoutUnits units);
 
 /// The one image a desktop stretches over all its monitors, as the surfaces of such desktops hand it
 /// over: spanned from the monitors' pictures, written to the file name the desktop does not show, and
