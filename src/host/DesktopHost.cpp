@@ -246,20 +246,8 @@ void DesktopHost::renewOnMinute(bool clockSet)
     }
     const bool catchUp = std::exchange(m_missedWhileOff, false);
     const std::int32_t every = m_surface.cheapRenewal() ? 1 : m_options.renewMinutes;
-    if (m_showing && (catchUp || monitorsChanged || clockSet || renewalDue(m_lastRenewal, now, every))) {
-        try {
-            m_renewal.renew(now);
-            m_lastRenewal = now;
-            if (m_lastFailed)
-                hostLog(QStringLiteral("the wallpaper is renewed again"));
-            m_lastFailed = false;
-        } catch (const std::exception& e) {
-            // The last good picture stays on the desktop; the next minute tries again.
-            if (!m_lastFailed)
-                hostLog(QStringLiteral("cannot renew the wallpaper: %1").arg(text(e.what())));
-            m_lastFailed = true;
-        }
-    }
+    if (m_showing && (catchUp || monitorsChanged || clockSet || renewalDue(m_lastRenewal, now, every)))
+        renewAt(now);
     armMinuteTimer();
 }
 
@@ -306,7 +294,7 @@ void DesktopHost::watchMonitorEvents()
         if (m_options.screenOff && m_options.screenOff())
             m_missedWhileOff = true;
         else
-            renewNow();
+            renewAt(m_options.clock());
     });
 }
 
@@ -330,18 +318,22 @@ void DesktopHost::seenAgain()
     if (!m_showing || !m_missedWhileOff || (m_options.screenOff && m_options.screenOff()))
         return;
     m_missedWhileOff = false;
-    renewNow();
+    renewAt(m_options.clock());
 }
 
-void DesktopHost::renewNow()
+void DesktopHost::renewAt(WallClock::time_point now)
 {
     try {
-        const WallClock::time_point now = m_options.clock();
         m_renewal.renew(now);
         m_lastRenewal = now;
+        if (m_lastFailed)
+            hostLog(QStringLiteral("the wallpaper is renewed again"));
+        m_lastFailed = false;
     } catch (const std::exception& e) {
-        // The last good picture stays; the next minute tries again.
-        hostLog(QStringLiteral("cannot renew the wallpaper: %1").arg(text(e.what())));
+        // The last good picture stays on the desktop; the next minute tries again.
+        if (!m_lastFailed)
+            hostLog(QStringLiteral("cannot renew the wallpaper: %1").arg(text(e.what())));
+        m_lastFailed = true;
     }
 }
 

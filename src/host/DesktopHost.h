@@ -94,8 +94,9 @@ private:
     /// Reads the monitors; new ones, or ones of other sizes, get their own pictures from the next
     /// renewal on. Returns whether they changed.
     bool followMonitors();
-    /// Renews the picture now, outside the minutes (new monitors, a session seen again).
-    void renewNow();
+    /// Renews the picture for `now`, at a minute or outside (new monitors, a session seen again). A
+    /// failure keeps the last good picture and is logged once until a renewal works again.
+    void renewAt(WallClock::time_point now);
     void watchMonitorEvents();
     void monitorEvent();
     void watchInputs();
