@@ -2,6 +2,7 @@
 
 #include "base/AtomicFile.h"
 #include "base/OrbiclockError.h"
+#include "overlays/RunLzwEncoder.h"
 
 #include <gif_lib.h>
 
@@ -183,12 +184,28 @@ std::vector<std::uint8_t> encodeIndexed(std::int32_t width, std::int32_t height,
         if (EGifPutExtension(gif.get(), GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) == GIF_ERROR)
             throwGifError("graphic control extension", gif->Error);
     }
+    // giflib writes the LZW minimum code size here, max(2, bits), which both encoders below start from.
     if (EGifPutImageDesc(gif.get(), 0, 0, width, height, false, nullptr) == GIF_ERROR)
         throwGifError("image descriptor", gif->Error);
     std::vector<GifPixelType> line(static_cast<std::size_t>(width));
-    for (std::int32_t y = 0; y < height; ++y) {
-        if (EGifPutLine(gif.get(), const_cast<GifPixelType*>(indexRow(y, line.data())), width) == GIF_ERROR)
+    if (bits <= RunLzwEncoder::kMaxColourBits) {
+        // Small maps are what the overlays use: their runs are compressed a run at a time, and giflib
+        // takes the finished sub-blocks.
+        RunLzwEncoder encoder(bits);
+        for (std::int32_t y = 0; y < height; ++y)
+            encoder.addPixels(indexRow(y, line.data()), static_cast<std::size_t>(width));
+        const std::vector<std::uint8_t> blocks = encoder.finish();
+        for (std::size_t at = 0; at < blocks.size(); at += std::size_t{blocks[at]} + 1) {
+            if (EGifPutCodeNext(gif.get(), blocks.data() + at) == GIF_ERROR)
+                throwGifError("image data", gif->Error);
+        }
+        if (EGifPutCodeNext(gif.get(), nullptr) == GIF_ERROR)
             throwGifError("image data", gif->Error);
+    } else {
+        for (std::int32_t y = 0; y < height; ++y) {
+            if (EGifPutLine(gif.get(), const_cast<GifPixelType*>(indexRow(y, line.data())), width) == GIF_ERROR)
+                throwGifError("image data", gif->Error);
+        }
     }
     GifFileType* open = gif.release();
     if (EGifCloseFile(open, &error) == GIF_ERROR)
