@@ -196,10 +196,18 @@ TEST_F(DesktopHostTriggers, ClockSetZoneChangeAndNewMonitorsAreFollowed)
 
     std::ofstream(m_root.path() / "localtime.new") << "other";
     fs::rename(m_root.path() / "localtime.new", m_zoneFile);
-    spinFor(300); // the watch reports it
-    m_now += minutes(1);
-    host->onMinute(false);
-    EXPECT_TRUE(spinUntil([&] { return updateRuns() == 2; })) << "a new system time zone";
+    // The watch reports the new zone when the event loop gets to it, which a loaded machine may delay:
+    // minutes go by until it has (an ordinary minute runs no update, so only the new zone can).
+    bool updated = false;
+    EXPECT_TRUE(spinUntil([&] {
+        if (!updated) {
+            m_now += minutes(1);
+            host->onMinute(false);
+            spinFor(100);
+            updated = updateRuns() == 2;
+        }
+        return updated;
+    })) << "a new system time zone";
 
     // A second monitor beside the first: both get pictures at the next minute, no update needed.
     m_monitors.push_back(monitor(800, 600, 1024));
