@@ -3,6 +3,7 @@
 #include "base/OrbiclockError.h"
 
 #include <bit>
+#include <charconv>
 #include <cerrno>
 #include <clocale>
 #include <cmath>
@@ -65,10 +66,10 @@ std::string_view trimmed(std::string_view text)
 
 /// A decimal number in the current locale's notation, spaces around it allowed. strtod alone would also
 /// take "inf", "nan" and hexadecimal forms, which are no table values.
-double parseReal(std::string_view text)
+/// A real in the C library's notation for the current locale, whose decimal point is `point`.
+double parseReal(std::string_view text, std::string_view point)
 {
     const std::string_view number = trimmed(text);
-    const std::string_view point = std::localeconv()->decimal_point;
     bool digits = false;
     for (std::size_t i = 0; i < number.size(); ++i) {
         const char c = number[i];
@@ -79,6 +80,18 @@ double parseReal(std::string_view text)
     }
     if (!digits)
         throwNotReal(text);
+    if (point == ".") {
+        // from_chars reads the same decimal notation, rounded the same way, without strtod's locale
+        // lookups and without a copy; only the leading plus sign is the caller's to skip.
+        std::string_view digitsOnly = number;
+        if (digitsOnly.size() > 1 && digitsOnly.front() == '+' && digitsOnly[1] != '-' && digitsOnly[1] != '+')
+            digitsOnly.remove_prefix(1);
+        double value = 0.0;
+        const auto [end, error] = std::from_chars(digitsOnly.data(), digitsOnly.data() + digitsOnly.size(), value);
+        if (error != std::errc() || end != digitsOnly.data() + digitsOnly.size() || !std::isfinite(value))
+            throwNotReal(text);
+        return value;
+    }
     const std::string copy(number);
     char* end = nullptr;
     errno = 0;
@@ -209,9 +222,10 @@ std::int32_t parseSunTableRow(std::string_view line)
 
 SunTableLine parseSunTableValues(std::string_view line)
 {
+    const std::string_view point = std::localeconv()->decimal_point;
     double values[4];
     for (std::size_t k = 0; k < 4; ++k)
-        values[k] = parseReal(copyOf(line, kValueColumns[k], kValueWidth));
+        values[k] = parseReal(copyOf(line, kValueColumns[k], kValueWidth), point);
     return {values[0], values[1], values[2], values[3]};
 }
 

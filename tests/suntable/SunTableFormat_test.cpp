@@ -193,6 +193,13 @@ TEST(ParseSunTableValues, ReadsThreeDecimalsOfEachField)
     EXPECT_EQ(times.sunrise, 0.250);
     EXPECT_EQ(times.sunset, 0.753);
     EXPECT_EQ(times.dusk, 0.769);
+
+    // What the C library reads in other hand-written forms reads the same.
+    const SunTableLine forms = parseSunTableValues("0001 +0.250      .5000      1e-1       -2.  ");
+    EXPECT_EQ(forms.dawn, 0.25);
+    EXPECT_EQ(forms.sunrise, 0.5);
+    EXPECT_EQ(forms.sunset, 0.1);
+    EXPECT_EQ(forms.dusk, -2.0);
 }
 
 TEST(ParseSunTableValues, ParsesWithTheLocalesDecimalSeparator)
@@ -230,6 +237,10 @@ TEST(ParseSunTableValues, RejectsBrokenFields)
         {"0133  0x10000  4.0000000 -4.0000000 -5.0000000", "' 0x100' is not a valid floating point value"},
         {"0133  -.     4.0000000 -4.0000000 -5.0000000", "' -.   ' is not a valid floating point value"},
         {"0133  1e999  4.0000000 -4.0000000 -5.0000000", "' 1e999' is not a valid floating point value"},
+        {"0133  +-0.1  4.0000000 -4.0000000 -5.0000000", "' +-0.1' is not a valid floating point value"},
+        {"0133  ++0.1  4.0000000 -4.0000000 -5.0000000", "' ++0.1' is not a valid floating point value"},
+        {"0133  0.1-2  4.0000000 -4.0000000 -5.0000000", "' 0.1-2' is not a valid floating point value"},
+        {"0133  1e+    4.0000000 -4.0000000 -5.0000000", "' 1e+  ' is not a valid floating point value"},
     };
     for (const Case& row : cases) {
         try {
