@@ -79,6 +79,9 @@ void buildPageForPlaces(benchmark::State& state)
         BuildPageContents(page, screen);
         benchmark::DoNotOptimize(pageText.data());
         benchmark::DoNotOptimize(model.clocks.data());
+        // ORBICLOCK_PAGE_DUMP=<file> keeps this page too, as <file>.<count>.
+        if (const char* dump = std::getenv("ORBICLOCK_PAGE_DUMP"))
+            std::ofstream(std::string(dump) + "." + std::to_string(count), std::ios::binary) << pageText;
     }
     state.counters["us_per_place"] =
         benchmark::Counter(static_cast<double>(count) * 1e-6,

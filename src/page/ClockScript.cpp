@@ -10,6 +10,8 @@
 namespace orbiclock {
 namespace {
 
+using namespace std::string_view_literals;
+
 /// Appends each line followed by CR LF.
 void appendLines(std::string& out, std::initializer_list<std::string> lines)
 {
@@ -19,14 +21,12 @@ void appendLines(std::string& out, std::initializer_list<std::string> lines)
     }
 }
 
-std::string spaces(std::size_t count) { return std::string(count, ' '); }
-
-/// Appends the parts and a line end to `out`, without building the line first.
+/// Appends the parts to `out`, without building a text of them first. A page holds thousands of these
+/// pieces per clock, so the constant ones carry their line ends.
 template <typename... Parts>
-void appendLine(std::string& out, const Parts&... parts)
+void put(std::string& out, const Parts&... parts)
 {
     (out.append(std::string_view(parts)), ...);
-    out += kCrLf;
 }
 
 /// The first `count` (at most 16) of a row of spaces.
@@ -35,152 +35,184 @@ std::string_view indent(std::size_t count) noexcept
     return std::string_view("                ", count);
 }
 
+/// The names one clock's statements use: "Clock<n>" and "hoursClock<n>".
+struct ClockNames {
+    explicit ClockNames(std::int32_t number)
+        : digits(number)
+    {
+        clock = "Clock";
+        clock += std::string_view(digits);
+        hours = "hours";
+        hours += clock;
+    }
+    IntegerDigits digits;
+    std::string clock;
+    std::string hours;
+};
+
 /// The statement that composes the clock's content: its marker and name, then the time.
-std::string currentTimeLine(const std::string& clock, const std::string& hours, const std::string& minuteText)
+void putCurrentTimeLine(std::string& out, const ClockNames& names, std::string_view minuteText)
 {
-    return "currenttime = \"<b>\" + " + clock + "City + \"<br>\" + \"&nbsp;&nbsp;&nbsp;&nbsp;\" + " + hours +
-           " + " + minuteText + " + \"&nbsp;\" + \"</b>\";";
+    put(out, "currenttime = \"<b>\" + "sv, names.clock, "City + \"<br>\" + \"&nbsp;&nbsp;&nbsp;&nbsp;\" + "sv,
+        names.hours, " + "sv, minuteText, " + \"&nbsp;\" + \"</b>\";\r\n"sv);
 }
 
-void appendWholeHourLines(std::string& out, const ClockTickInput& input, const std::string& clock,
-                          const std::string& hours)
+void appendWholeHourLines(std::string& out, const ClockTickInput& input, const ClockNames& names)
 {
-    // The common case of every clock: lines appended in place.
-    const std::string offset = clock + "GMTOffset";
-    const std::string wrapped = "(GMThours + (24+" + offset + "))";
-    appendLine(out, "// Set Clock ", integerText(input.number), " (", scriptCommentText(input.cityName), ")");
-    appendLine(out, "if (", offset, " < 0){");
-    appendLine(out, hours, " =(", wrapped, " >= 24) ? (", wrapped, " - 24) : ", wrapped, ";");
-    appendLine(out, "}else{");
-    appendLine(out, hours, " =GMThours + ", offset, ";");
-    appendLine(out, "}");
-    appendLine(out, "tmpHours = ", hours, ";");
-    appendLine(out, "tmpminutes = minutes;");
-    appendLine(out, "if (tmpHours > 23){tmpHours = tmpHours - 24}");
-    appendLine(out, "if (tmpHours <  0){tmpHours = tmpHours + 24}");
-    appendLine(out, hours, " = tmpHours");
-    appendLine(out, "currenttime = \"<b>\" + ", clock, "City + \"<br>\" + \"&nbsp;&nbsp;&nbsp;&nbsp;\" + ", hours,
-               " + \":\" + minutes + \"&nbsp;\" + \"</b>\";");
+    const std::string_view clock = names.clock;
+    const std::string_view hours = names.hours;
+    put(out, "// Set Clock "sv, names.digits, " ("sv);
+    appendScriptComment(out, input.cityName);
+    put(out, ")\r\nif ("sv, clock, "GMTOffset < 0){\r\n"sv);
+    // hours =(wrapped >= 24) ? (wrapped - 24) : wrapped; with wrapped = (GMThours + (24+<clock>GMTOffset))
+    put(out, hours, " =((GMThours + (24+"sv, clock, "GMTOffset)) >= 24) ? ((GMThours + (24+"sv, clock,
+        "GMTOffset)) - 24) : (GMThours + (24+"sv, clock, "GMTOffset));\r\n}else{\r\n"sv);
+    put(out, hours, " =GMThours + "sv, clock, "GMTOffset;\r\n}\r\ntmpHours = "sv, hours,
+        ";\r\ntmpminutes = minutes;\r\n"
+        "if (tmpHours > 23){tmpHours = tmpHours - 24}\r\n"
+        "if (tmpHours <  0){tmpHours = tmpHours + 24}\r\n"sv,
+        hours, " = tmpHours\r\n"sv);
+    putCurrentTimeLine(out, names, "\":\" + minutes"sv);
 }
 
-void appendExtraMinuteLines(std::string& out, const ClockTickInput& input, const std::string& clock,
-                            const std::string& hours)
+void appendExtraMinuteLines(std::string& out, const ClockTickInput& input, const ClockNames& names)
 {
-    const std::string offset = clock + "GMTOffset";
+    const std::string_view clock = names.clock;
+    const std::string_view hours = names.hours;
     const std::int32_t extra = input.offset.extraMinutes;
-    const std::string add = integerText(extra);
-    const std::string rest = integerText(60 - extra);       // minutes left in the hour after the shift
-    const std::string lastKept = integerText(59 - extra);   // the last minute that stays in the hour
-    const std::string wrapped = "(GMThours + (24+" + offset + "+1))";
-    appendLines(out, {
-        "// Set Clock " + integerText(input.number) + " (" + scriptCommentText(input.cityName) + ") ***" + add +
-            " min offset***",
-        "if (" + offset + " < 0){",
-        spaces(3) + "//" + hours + " =(" + wrapped + " >= 24) ? (" + wrapped + " - 24) : " + wrapped + ";",
-        spaces(3) + hours + " =GMThours + (24+" + offset + "+1);",
-        spaces(3) + "tmpminutes = minutes*1.0 + " + add + ".0;",
-        spaces(3) + "if (minutes > " + lastKept + "){",
-        spaces(6) + hours + " = " + hours + " + 1.0;",
-        spaces(6) + "tmpminutes = minutes - " + rest + ".0;",
-        spaces(3) + "}else if (minutes < 0.0){",
-        spaces(6) + hours + " = " + hours + " - 1.0;",
-        spaces(6) + "tmpminutes = (minutes - " + rest + ") + 60;",
-        spaces(3) + "}",
-        "}else{",
-        spaces(3) + hours + " =GMThours + " + offset + ";",
-        spaces(3) + "tmpminutes = minutes*1.0 + " + add + ".0;",
-        spaces(3) + "if (minutes > " + lastKept + "){",
-        spaces(6) + hours + " = " + hours + " + 1;",
-        spaces(6) + "tmpminutes = minutes - " + rest + ";",
-        spaces(3) + "}else if (minutes < 0){",
-        spaces(6) + hours + " = " + hours + " - 1;",
-        spaces(6) + "tmpminutes = (minutes - " + rest + ") + 60;",
-        spaces(3) + "}",
-        "}",
-        "tmpHours = " + hours,
-        "if (tmpHours > 23){tmpHours = tmpHours - 24}",
-        "if (tmpHours <  0){tmpHours = tmpHours + 24}",
-        "if (tmpHours > 23){tmpHours = tmpHours - 24}",
-        "if (tmpHours <  0){tmpHours = tmpHours + 24}",
-        hours + " = tmpHours",
-        "if (tmpminutes > 9){",
-        currentTimeLine(clock, hours, "\":\" + tmpminutes"),
-        "}else{",
-        currentTimeLine(clock, hours, "\":0\" + tmpminutes"),
-        "}",
-        "int_minutes = tmpminutes;",
-    });
+    const IntegerDigits add(extra);
+    const IntegerDigits rest(60 - extra);     // minutes left in the hour after the shift
+    const IntegerDigits lastKept(59 - extra); // the last minute that stays in the hour
+    put(out, "// Set Clock "sv, names.digits, " ("sv);
+    appendScriptComment(out, input.cityName);
+    put(out, ") ***"sv, add, " min offset***\r\n"sv);
+    put(out, "if ("sv, clock, "GMTOffset < 0){\r\n"sv);
+    // The whole-hour assignment stays as a comment; wrapped = (GMThours + (24+<clock>GMTOffset+1))
+    put(out, "   //"sv, hours, " =((GMThours + (24+"sv, clock, "GMTOffset+1)) >= 24) ? ((GMThours + (24+"sv, clock,
+        "GMTOffset+1)) - 24) : (GMThours + (24+"sv, clock, "GMTOffset+1));\r\n"sv);
+    put(out, "   "sv, hours, " =GMThours + (24+"sv, clock, "GMTOffset+1);\r\n"sv);
+    put(out, "   tmpminutes = minutes*1.0 + "sv, add, ".0;\r\n"sv);
+    put(out, "   if (minutes > "sv, lastKept, "){\r\n"sv);
+    put(out, "      "sv, hours, " = "sv, hours, " + 1.0;\r\n"sv);
+    put(out, "      tmpminutes = minutes - "sv, rest, ".0;\r\n"sv);
+    put(out, "   }else if (minutes < 0.0){\r\n"sv);
+    put(out, "      "sv, hours, " = "sv, hours, " - 1.0;\r\n"sv);
+    put(out, "      tmpminutes = (minutes - "sv, rest, ") + 60;\r\n   }\r\n}else{\r\n"sv);
+    put(out, "   "sv, hours, " =GMThours + "sv, clock, "GMTOffset;\r\n"sv);
+    put(out, "   tmpminutes = minutes*1.0 + "sv, add, ".0;\r\n"sv);
+    put(out, "   if (minutes > "sv, lastKept, "){\r\n"sv);
+    put(out, "      "sv, hours, " = "sv, hours, " + 1;\r\n"sv);
+    put(out, "      tmpminutes = minutes - "sv, rest, ";\r\n   }else if (minutes < 0){\r\n"sv);
+    put(out, "      "sv, hours, " = "sv, hours, " - 1;\r\n"sv);
+    put(out, "      tmpminutes = (minutes - "sv, rest, ") + 60;\r\n   }\r\n}\r\n"sv);
+    put(out, "tmpHours = "sv, hours,
+        "\r\n"
+        "if (tmpHours > 23){tmpHours = tmpHours - 24}\r\n"
+        "if (tmpHours <  0){tmpHours = tmpHours + 24}\r\n"
+        "if (tmpHours > 23){tmpHours = tmpHours - 24}\r\n"
+        "if (tmpHours <  0){tmpHours = tmpHours + 24}\r\n"sv,
+        hours, " = tmpHours\r\nif (tmpminutes > 9){\r\n"sv);
+    putCurrentTimeLine(out, names, "\":\" + tmpminutes"sv);
+    put(out, "}else{\r\n"sv);
+    putCurrentTimeLine(out, names, "\":0\" + tmpminutes"sv);
+    put(out, "}\r\nint_minutes = tmpminutes;\r\n"sv);
 }
 
-void appendColourTests(std::string& out, const ClockTickInput& input, const std::string& clock,
-                       const std::string& hours)
+/// A text the colour tests repeat: written (escaped) where it first stands, copied from there after.
+class RepeatedText {
+public:
+    template <typename Write>
+    void put(std::string& out, Write write)
+    {
+        if (m_at == std::string::npos) {
+            m_at = out.size();
+            write(out);
+            m_length = out.size() - m_at;
+        } else {
+            out.append(out, m_at, m_length);
+        }
+    }
+
+private:
+    std::size_t m_at = std::string::npos;
+    std::size_t m_length = 0;
+};
+
+void appendColourTests(std::string& out, const ClockTickInput& input, const ClockNames& names)
 {
-    // Every clock runs through this: the lines go straight into `out`, only the two escaped texts are
-    // built on their own.
-    static constexpr const char* kMargin = "0";
-    const std::string& dawn = input.sunMinutes[0];
-    const std::string& sunrise = input.sunMinutes[1];
-    const std::string& sunset = input.sunMinutes[2];
-    const std::string& dusk = input.sunMinutes[3];
+    static constexpr std::string_view kMargin = "0"; // the minutes the twilight tests widen sunrise and sunset by
+    const std::string_view clock = names.clock;
+    const IntegerDigits dawn(input.sunMinutes[0]);
+    const IntegerDigits sunrise(input.sunMinutes[1]);
+    const IntegerDigits sunset(input.sunMinutes[2]);
+    const IntegerDigits dusk(input.sunMinutes[3]);
     // The content is HTML inside a single-quoted script string: escaped for both, in that order.
-    const std::string name = scriptStringEscaped(placeNameHtml(input.cityName));
-    const std::string title = scriptStringEscaped(htmlEscaped(input.tooltip));
-    const auto city = [&](std::size_t depth, const char* marker) {
-        appendLine(out, indent(depth), clock, "City='<img title=\"", title, "\" src=\"opt/", marker,
-                   "\" width=\"8\" height=\"8\"> ", name, "';");
+    RepeatedText title;
+    RepeatedText name;
+    const auto city = [&](std::size_t depth, std::string_view marker) {
+        put(out, indent(depth), clock, "City='<img title=\""sv);
+        title.put(out, [&](std::string& to) {
+            if (isPlainPageText(input.tooltip))
+                to += input.tooltip;
+            else
+                appendScriptString(to, htmlEscaped(input.tooltip));
+        });
+        put(out, "\" src=\"opt/"sv, marker, "\" width=\"8\" height=\"8\"> "sv);
+        name.put(out, [&](std::string& to) { appendPlaceNameScriptString(to, input.cityName); });
+        put(out, "';\r\n"sv);
     };
-    const auto colour = [&](std::size_t depth, const char* value) {
-        appendLine(out, indent(depth), clock, ".style.color = \"", value, "\";");
+    const auto colour = [&](std::size_t depth, std::string_view value) {
+        put(out, indent(depth), clock, ".style.color = \""sv, value, "\";\r\n"sv);
     };
-    out.reserve(out.size() + 1200 + 4 * (name.size() + title.size()));
-    appendLine(out, "tmpNowMinutes = (60.0*", hours, " + tmpminutes/1.0)");
-    appendLine(out, "// ", scriptCommentText(input.tooltip));
-    appendLine(out, "if ((tmpNowMinutes < ", dawn, ".0)||(tmpNowMinutes > ", dusk, ".0)){");
+    put(out, "tmpNowMinutes = (60.0*"sv, names.hours, " + tmpminutes/1.0)\r\n// "sv);
+    appendScriptComment(out, input.tooltip);
+    put(out, "\r\nif ((tmpNowMinutes < "sv, dawn, ".0)||(tmpNowMinutes > "sv, dusk, ".0)){\r\n"sv);
     colour(4, "#C0C0C0");
     city(4, "dotNight.gif");
-    appendLine(out, "} else {");
-    appendLine(out, indent(4), "if (tmpNowMinutes-", kMargin, ".0 < ", sunrise, ".0){");
+    put(out, "} else {\r\n"sv, indent(4), "if (tmpNowMinutes-"sv, kMargin, ".0 < "sv, sunrise, ".0){\r\n"sv);
     colour(8, "#F0C101");
     city(8, "dotTwillight.gif");
-    appendLine(out, indent(4), "} else {");
-    appendLine(out, indent(8), "if (tmpNowMinutes+", kMargin, ".0 > ", sunset, ".0){");
+    put(out, indent(4), "} else {\r\n"sv, indent(8), "if (tmpNowMinutes+"sv, kMargin, ".0 > "sv, sunset, ".0){\r\n"sv);
     colour(12, "#F0C101");
     city(12, "dotTwillight.gif");
-    appendLine(out, indent(12), "} else {");
+    put(out, indent(12), "} else {\r\n"sv);
     colour(16, "#FFFF00");
     city(16, "dotDay.gif");
-    appendLine(out, indent(8), "}");
-    appendLine(out, indent(4), "}");
-    appendLine(out, "}");
-    appendLine(out, clock, ".innerHTML = currenttime;");
+    put(out, indent(8), "}\r\n"sv, indent(4), "}\r\n}\r\n"sv, clock, ".innerHTML = currenttime;\r\n"sv);
 }
 
 } // namespace
 
-std::string clockStyleRule(std::string_view id, std::int64_t zIndex)
+void appendClockStyleRule(std::string& out, std::string_view id, std::int64_t zIndex)
 {
-    return "#Clock" + std::string(id) + " {position:absolute; width:100px; height:50px; z-index:" + integerText(zIndex) +
-           "; font-family: Arial, Helvetica, sans-serif; font-size: xx-small; font-style: normal; font-weight: "
-           "normal; font-variant: normal; text-decoration: none}";
+    put(out, "#Clock"sv, id, " {position:absolute; width:100px; height:50px; z-index:"sv, IntegerDigits(zIndex),
+        "; font-family: Arial, Helvetica, sans-serif; font-size: xx-small; font-style: normal; font-weight: "
+        "normal; font-variant: normal; text-decoration: none}"sv);
 }
 
-std::string clockTickStatements(const ClockTickInput& clock)
+void appendClockTickStatements(std::string& out, const ClockTickInput& clock)
 {
-    const std::string element = "Clock" + integerText(clock.number);
-    const std::string hours = "hoursClock" + integerText(clock.number);
-    std::string out;
+    const ClockNames names(clock.number);
     if (clock.offset.extraMinutes == 0)
-        appendWholeHourLines(out, clock, element, hours);
+        appendWholeHourLines(out, clock, names);
     else
-        appendExtraMinuteLines(out, clock, element, hours);
-    appendColourTests(out, clock, element, hours);
-    return out;
+        appendExtraMinuteLines(out, clock, names);
+    appendColourTests(out, clock, names);
 }
 
 std::string sunTooltip(const std::array<double, 4>& moments)
 {
-    return "dawn=" + FormatClockTime("hh:nn", moments[0]) + ", sunrise=" + FormatClockTime("hh:nn", moments[1]) +
-           ", sunset=" + FormatClockTime("hh:nn", moments[2]) + ", dusk=" + FormatClockTime("hh:nn", moments[3]);
+    std::string out;
+    out.reserve(64);
+    out += "dawn="sv;
+    AppendClockTime(out, "hh:nn", moments[0]);
+    out += ", sunrise="sv;
+    AppendClockTime(out, "hh:nn", moments[1]);
+    out += ", sunset="sv;
+    AppendClockTime(out, "hh:nn", moments[2]);
+    out += ", dusk="sv;
+    AppendClockTime(out, "hh:nn", moments[3]);
+    return out;
 }
 
 std::string locationBoxStatements(std::string_view cityName, std::string_view countryName,

@@ -31,9 +31,15 @@ inline constexpr std::int32_t kDuskMarker = -5000;
 void FormatSunEventTime(double& Moment, std::int32_t Marker, bool NextDayRule, double Latitude, DateTime now,
                         std::string& text);
 
+/// FormatSunEventTime with the minute or marker as the number its text spells.
+std::int32_t SunEventMinute(double& Moment, std::int32_t Marker, bool NextDayRule, double Latitude, DateTime now);
+
 /// The time of day of `Moment` (whole days ignored, seconds dropped) in `Pattern`: "hh" the hour in two
 /// digits, "h" without a leading zero, "nn" and "n" the minute likewise, ":" the time separator; other
 /// characters are copied. A negative `Moment` gives "--:--". Example: ("h:nn", 0.25) gives "6:00".
 std::string FormatClockTime(std::string_view Pattern, double Moment);
+
+/// Appends FormatClockTime(Pattern, Moment) to `out`.
+void AppendClockTime(std::string& out, std::string_view Pattern, double Moment);
 
 } // namespace orbiclock
