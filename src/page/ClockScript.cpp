@@ -3,14 +3,13 @@
 #include "page/PageEscaping.h"
 #include "page/PageFragments.h"
 #include "page/PageNumbers.h"
+#include "page/PageText.h"
 #include "page/SunEventText.h"
 
 #include <initializer_list>
 
 namespace orbiclock {
 namespace {
-
-using namespace std::string_view_literals;
 
 /// Appends each line followed by CR LF.
 void appendLines(std::string& out, std::initializer_list<std::string> lines)
@@ -19,20 +18,6 @@ void appendLines(std::string& out, std::initializer_list<std::string> lines)
         out += line;
         out += kCrLf;
     }
-}
-
-/// Appends the parts to `out`, without building a text of them first. A page holds thousands of these
-/// pieces per clock, so the constant ones carry their line ends.
-template <typename... Parts>
-void put(std::string& out, const Parts&... parts)
-{
-    (out.append(std::string_view(parts)), ...);
-}
-
-/// The first `count` (at most 16) of a row of spaces.
-std::string_view indent(std::size_t count) noexcept
-{
-    return std::string_view("                ", count);
 }
 
 /// The names one clock's statements use: "Clock<n>" and "hoursClock<n>".
@@ -50,29 +35,26 @@ struct ClockNames {
     std::string hours;
 };
 
-/// The statement that composes the clock's content: its marker and name, then the time.
-void putCurrentTimeLine(std::string& out, const ClockNames& names, std::string_view minuteText)
-{
-    put(out, "currenttime = \"<b>\" + "sv, names.clock, "City + \"<br>\" + \"&nbsp;&nbsp;&nbsp;&nbsp;\" + "sv,
-        names.hours, " + "sv, minuteText, " + \"&nbsp;\" + \"</b>\";\r\n"sv);
-}
-
 void appendWholeHourLines(std::string& out, const ClockTickInput& input, const ClockNames& names)
 {
     const std::string_view clock = names.clock;
     const std::string_view hours = names.hours;
-    put(out, "// Set Clock "sv, names.digits, " ("sv);
+    appendParts(out, "// Set Clock ", names.digits, " (");
     appendScriptComment(out, input.cityName);
-    put(out, ")\r\nif ("sv, clock, "GMTOffset < 0){\r\n"sv);
     // hours =(wrapped >= 24) ? (wrapped - 24) : wrapped; with wrapped = (GMThours + (24+<clock>GMTOffset))
-    put(out, hours, " =((GMThours + (24+"sv, clock, "GMTOffset)) >= 24) ? ((GMThours + (24+"sv, clock,
-        "GMTOffset)) - 24) : (GMThours + (24+"sv, clock, "GMTOffset));\r\n}else{\r\n"sv);
-    put(out, hours, " =GMThours + "sv, clock, "GMTOffset;\r\n}\r\ntmpHours = "sv, hours,
-        ";\r\ntmpminutes = minutes;\r\n"
-        "if (tmpHours > 23){tmpHours = tmpHours - 24}\r\n"
-        "if (tmpHours <  0){tmpHours = tmpHours + 24}\r\n"sv,
-        hours, " = tmpHours\r\n"sv);
-    putCurrentTimeLine(out, names, "\":\" + minutes"sv);
+    appendParts(out, ")\r\nif (", clock, "GMTOffset < 0){\r\n",
+                hours, " =((GMThours + (24+", clock, "GMTOffset)) >= 24) ? ((GMThours + (24+", clock,
+                "GMTOffset)) - 24) : (GMThours + (24+", clock, "GMTOffset));\r\n"
+                "}else{\r\n",
+                hours, " =GMThours + ", clock, "GMTOffset;\r\n"
+                "}\r\n"
+                "tmpHours = ", hours, ";\r\n"
+                "tmpminutes = minutes;\r\n"
+                "if (tmpHours > 23){tmpHours = tmpHours - 24}\r\n"
+                "if (tmpHours <  0){tmpHours = tmpHours + 24}\r\n",
+                hours, " = tmpHours\r\n"
+                "currenttime = \"<b>\" + ", clock, "City + \"<br>\" + \"&nbsp;&nbsp;&nbsp;&nbsp;\" + ", hours,
+                " + \":\" + minutes + \"&nbsp;\" + \"</b>\";\r\n");
 }
 
 void appendExtraMinuteLines(std::string& out, const ClockTickInput& input, const ClockNames& names)
@@ -83,111 +65,110 @@ void appendExtraMinuteLines(std::string& out, const ClockTickInput& input, const
     const IntegerDigits add(extra);
     const IntegerDigits rest(60 - extra);     // minutes left in the hour after the shift
     const IntegerDigits lastKept(59 - extra); // the last minute that stays in the hour
-    put(out, "// Set Clock "sv, names.digits, " ("sv);
+    appendParts(out, "// Set Clock ", names.digits, " (");
     appendScriptComment(out, input.cityName);
-    put(out, ") ***"sv, add, " min offset***\r\n"sv);
-    put(out, "if ("sv, clock, "GMTOffset < 0){\r\n"sv);
-    // The whole-hour assignment stays as a comment; wrapped = (GMThours + (24+<clock>GMTOffset+1))
-    put(out, "   //"sv, hours, " =((GMThours + (24+"sv, clock, "GMTOffset+1)) >= 24) ? ((GMThours + (24+"sv, clock,
-        "GMTOffset+1)) - 24) : (GMThours + (24+"sv, clock, "GMTOffset+1));\r\n"sv);
-    put(out, "   "sv, hours, " =GMThours + (24+"sv, clock, "GMTOffset+1);\r\n"sv);
-    put(out, "   tmpminutes = minutes*1.0 + "sv, add, ".0;\r\n"sv);
-    put(out, "   if (minutes > "sv, lastKept, "){\r\n"sv);
-    put(out, "      "sv, hours, " = "sv, hours, " + 1.0;\r\n"sv);
-    put(out, "      tmpminutes = minutes - "sv, rest, ".0;\r\n"sv);
-    put(out, "   }else if (minutes < 0.0){\r\n"sv);
-    put(out, "      "sv, hours, " = "sv, hours, " - 1.0;\r\n"sv);
-    put(out, "      tmpminutes = (minutes - "sv, rest, ") + 60;\r\n   }\r\n}else{\r\n"sv);
-    put(out, "   "sv, hours, " =GMThours + "sv, clock, "GMTOffset;\r\n"sv);
-    put(out, "   tmpminutes = minutes*1.0 + "sv, add, ".0;\r\n"sv);
-    put(out, "   if (minutes > "sv, lastKept, "){\r\n"sv);
-    put(out, "      "sv, hours, " = "sv, hours, " + 1;\r\n"sv);
-    put(out, "      tmpminutes = minutes - "sv, rest, ";\r\n   }else if (minutes < 0){\r\n"sv);
-    put(out, "      "sv, hours, " = "sv, hours, " - 1;\r\n"sv);
-    put(out, "      tmpminutes = (minutes - "sv, rest, ") + 60;\r\n   }\r\n}\r\n"sv);
-    put(out, "tmpHours = "sv, hours,
-        "\r\n"
-        "if (tmpHours > 23){tmpHours = tmpHours - 24}\r\n"
-        "if (tmpHours <  0){tmpHours = tmpHours + 24}\r\n"
-        "if (tmpHours > 23){tmpHours = tmpHours - 24}\r\n"
-        "if (tmpHours <  0){tmpHours = tmpHours + 24}\r\n"sv,
-        hours, " = tmpHours\r\nif (tmpminutes > 9){\r\n"sv);
-    putCurrentTimeLine(out, names, "\":\" + tmpminutes"sv);
-    put(out, "}else{\r\n"sv);
-    putCurrentTimeLine(out, names, "\":0\" + tmpminutes"sv);
-    put(out, "}\r\nint_minutes = tmpminutes;\r\n"sv);
+    // The whole-hour assignment stays as a comment; wrapped = (GMThours + (24+<clock>GMTOffset+1)).
+    appendParts(out, ") ***", add, " min offset***\r\n"
+                "if (", clock, "GMTOffset < 0){\r\n"
+                "   //", hours, " =((GMThours + (24+", clock, "GMTOffset+1)) >= 24) ? ((GMThours + (24+", clock,
+                "GMTOffset+1)) - 24) : (GMThours + (24+", clock, "GMTOffset+1));\r\n"
+                "   ", hours, " =GMThours + (24+", clock, "GMTOffset+1);\r\n"
+                "   tmpminutes = minutes*1.0 + ", add, ".0;\r\n"
+                "   if (minutes > ", lastKept, "){\r\n"
+                "      ", hours, " = ", hours, " + 1.0;\r\n"
+                "      tmpminutes = minutes - ", rest, ".0;\r\n"
+                "   }else if (minutes < 0.0){\r\n"
+                "      ", hours, " = ", hours, " - 1.0;\r\n"
+                "      tmpminutes = (minutes - ", rest, ") + 60;\r\n"
+                "   }\r\n"
+                "}else{\r\n"
+                "   ", hours, " =GMThours + ", clock, "GMTOffset;\r\n"
+                "   tmpminutes = minutes*1.0 + ", add, ".0;\r\n"
+                "   if (minutes > ", lastKept, "){\r\n"
+                "      ", hours, " = ", hours, " + 1;\r\n"
+                "      tmpminutes = minutes - ", rest, ";\r\n"
+                "   }else if (minutes < 0){\r\n"
+                "      ", hours, " = ", hours, " - 1;\r\n"
+                "      tmpminutes = (minutes - ", rest, ") + 60;\r\n"
+                "   }\r\n"
+                "}\r\n");
+    appendParts(out, "tmpHours = ", hours, "\r\n"
+                "if (tmpHours > 23){tmpHours = tmpHours - 24}\r\n"
+                "if (tmpHours <  0){tmpHours = tmpHours + 24}\r\n"
+                "if (tmpHours > 23){tmpHours = tmpHours - 24}\r\n"
+                "if (tmpHours <  0){tmpHours = tmpHours + 24}\r\n",
+                hours, " = tmpHours\r\n"
+                "if (tmpminutes > 9){\r\n"
+                "currenttime = \"<b>\" + ", clock, "City + \"<br>\" + \"&nbsp;&nbsp;&nbsp;&nbsp;\" + ", hours,
+                " + \":\" + tmpminutes + \"&nbsp;\" + \"</b>\";\r\n"
+                "}else{\r\n"
+                "currenttime = \"<b>\" + ", clock, "City + \"<br>\" + \"&nbsp;&nbsp;&nbsp;&nbsp;\" + ", hours,
+                " + \":0\" + tmpminutes + \"&nbsp;\" + \"</b>\";\r\n"
+                "}\r\n"
+                "int_minutes = tmpminutes;\r\n");
 }
 
-/// A text the colour tests repeat: written (escaped) where it first stands, copied from there after.
-class RepeatedText {
-public:
-    template <typename Write>
-    void put(std::string& out, Write write)
-    {
-        if (m_at == std::string::npos) {
-            m_at = out.size();
-            write(out);
-            m_length = out.size() - m_at;
-        } else {
-            out.append(out, m_at, m_length);
-        }
-    }
-
-private:
-    std::size_t m_at = std::string::npos;
-    std::size_t m_length = 0;
-};
+/// Appends `write`'s text and tells where it stands in `out`.
+template <typename Write>
+EarlierText appendRemembered(std::string& out, Write write)
+{
+    EarlierText text{out.size(), 0};
+    write();
+    text.length = out.size() - text.at;
+    return text;
+}
 
 void appendColourTests(std::string& out, const ClockTickInput& input, const ClockNames& names)
 {
-    static constexpr std::string_view kMargin = "0"; // the minutes the twilight tests widen sunrise and sunset by
     const std::string_view clock = names.clock;
     const IntegerDigits dawn(input.sunMinutes[0]);
     const IntegerDigits sunrise(input.sunMinutes[1]);
     const IntegerDigits sunset(input.sunMinutes[2]);
     const IntegerDigits dusk(input.sunMinutes[3]);
-    // The content is HTML inside a single-quoted script string: escaped for both, in that order.
-    RepeatedText title;
-    RepeatedText name;
-    const auto city = [&](std::size_t depth, std::string_view marker) {
-        put(out, indent(depth), clock, "City='<img title=\""sv);
-        title.put(out, [&](std::string& to) {
-            if (isPlainPageText(input.tooltip))
-                to += input.tooltip;
-            else
-                appendScriptString(to, htmlEscaped(input.tooltip));
-        });
-        put(out, "\" src=\"opt/"sv, marker, "\" width=\"8\" height=\"8\"> "sv);
-        name.put(out, [&](std::string& to) { appendPlaceNameScriptString(to, input.cityName); });
-        put(out, "';\r\n"sv);
-    };
-    const auto colour = [&](std::size_t depth, std::string_view value) {
-        put(out, indent(depth), clock, ".style.color = \""sv, value, "\";\r\n"sv);
-    };
-    put(out, "tmpNowMinutes = (60.0*"sv, names.hours, " + tmpminutes/1.0)\r\n// "sv);
+    appendParts(out, "tmpNowMinutes = (60.0*", names.hours, " + tmpminutes/1.0)\r\n// ");
     appendScriptComment(out, input.tooltip);
-    put(out, "\r\nif ((tmpNowMinutes < "sv, dawn, ".0)||(tmpNowMinutes > "sv, dusk, ".0)){\r\n"sv);
-    colour(4, "#C0C0C0");
-    city(4, "dotNight.gif");
-    put(out, "} else {\r\n"sv, indent(4), "if (tmpNowMinutes-"sv, kMargin, ".0 < "sv, sunrise, ".0){\r\n"sv);
-    colour(8, "#F0C101");
-    city(8, "dotTwillight.gif");
-    put(out, indent(4), "} else {\r\n"sv, indent(8), "if (tmpNowMinutes+"sv, kMargin, ".0 > "sv, sunset, ".0){\r\n"sv);
-    colour(12, "#F0C101");
-    city(12, "dotTwillight.gif");
-    put(out, indent(12), "} else {\r\n"sv);
-    colour(16, "#FFFF00");
-    city(16, "dotDay.gif");
-    put(out, indent(8), "}\r\n"sv, indent(4), "}\r\n}\r\n"sv, clock, ".innerHTML = currenttime;\r\n"sv);
+    appendParts(out, "\r\nif ((tmpNowMinutes < ", dawn, ".0)||(tmpNowMinutes > ", dusk, ".0)){\r\n"
+                "    ", clock, ".style.color = \"#C0C0C0\";\r\n"
+                "    ", clock, "City='<img title=\"");
+    // The marker's content is HTML inside a single-quoted script string: escaped for both, in that order.
+    // The tooltip and the name are escaped where they first stand; the other three lines copy them.
+    const EarlierText title = appendRemembered(out, [&] {
+        if (isPlainPageText(input.tooltip))
+            out += input.tooltip;
+        else
+            appendScriptString(out, htmlEscaped(input.tooltip));
+    });
+    appendParts(out, "\" src=\"opt/dotNight.gif\" width=\"8\" height=\"8\"> ");
+    const EarlierText name = appendRemembered(out, [&] { appendPlaceNameScriptString(out, input.cityName); });
+    // The twilight tests widen sunrise and sunset by a margin of 0 minutes ("-0.0", "+0.0").
+    appendParts(out, "';\r\n"
+                "} else {\r\n"
+                "    if (tmpNowMinutes-0.0 < ", sunrise, ".0){\r\n"
+                "        ", clock, ".style.color = \"#F0C101\";\r\n"
+                "        ", clock, "City='<img title=\"", title, "\" src=\"opt/dotTwillight.gif\" width=\"8\" height=\"8\"> ",
+                name, "';\r\n"
+                "    } else {\r\n"
+                "        if (tmpNowMinutes+0.0 > ", sunset, ".0){\r\n"
+                "            ", clock, ".style.color = \"#F0C101\";\r\n"
+                "            ", clock, "City='<img title=\"", title,
+                "\" src=\"opt/dotTwillight.gif\" width=\"8\" height=\"8\"> ", name, "';\r\n"
+                "            } else {\r\n"
+                "                ", clock, ".style.color = \"#FFFF00\";\r\n"
+                "                ", clock, "City='<img title=\"", title, "\" src=\"opt/dotDay.gif\" width=\"8\" height=\"8\"> ",
+                name, "';\r\n"
+                "        }\r\n"
+                "    }\r\n"
+                "}\r\n",
+                clock, ".innerHTML = currenttime;\r\n");
 }
 
 } // namespace
 
 void appendClockStyleRule(std::string& out, std::string_view id, std::int64_t zIndex)
 {
-    put(out, "#Clock"sv, id, " {position:absolute; width:100px; height:50px; z-index:"sv, IntegerDigits(zIndex),
-        "; font-family: Arial, Helvetica, sans-serif; font-size: xx-small; font-style: normal; font-weight: "
-        "normal; font-variant: normal; text-decoration: none}"sv);
+    appendParts(out, "#Clock", id, " {position:absolute; width:100px; height:50px; z-index:", IntegerDigits(zIndex),
+                "; font-family: Arial, Helvetica, sans-serif; font-size: xx-small; font-style: normal; font-weight: "
+                "normal; font-variant: normal; text-decoration: none}");
 }
 
 void appendClockTickStatements(std::string& out, const ClockTickInput& clock)
@@ -202,16 +183,14 @@ void appendClockTickStatements(std::string& out, const ClockTickInput& clock)
 
 std::string sunTooltip(const std::array<double, 4>& moments)
 {
+    const auto text = [](const std::array<char, 5>& time) { return std::string_view(time.data(), time.size()); };
+    const std::array<char, 5> dawn = TwoDigitClockTime(moments[0]);
+    const std::array<char, 5> sunrise = TwoDigitClockTime(moments[1]);
+    const std::array<char, 5> sunset = TwoDigitClockTime(moments[2]);
+    const std::array<char, 5> dusk = TwoDigitClockTime(moments[3]);
     std::string out;
-    out.reserve(64);
-    out += "dawn="sv;
-    AppendClockTime(out, "hh:nn", moments[0]);
-    out += ", sunrise="sv;
-    AppendClockTime(out, "hh:nn", moments[1]);
-    out += ", sunset="sv;
-    AppendClockTime(out, "hh:nn", moments[2]);
-    out += ", dusk="sv;
-    AppendClockTime(out, "hh:nn", moments[3]);
+    appendParts(out, "dawn=", text(dawn), ", sunrise=", text(sunrise), ", sunset=", text(sunset), ", dusk=",
+                text(dusk));
     return out;
 }
 

@@ -15,12 +15,12 @@
 #include "page/PageLayers.h"
 #include "page/PageNumbers.h"
 #include "page/SunEventText.h"
+#include "page/PageText.h"
 #include "picture/WallpaperModel.h"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <functional>
 #include <string_view>
 #include <cmath>
 #include <new>
@@ -78,18 +78,6 @@ SunEvents sunEventsFor(const LocationRow& row, const TLocationRec& place, PageCo
     return events;
 }
 
-void appendClockElement(std::string& out, std::string_view number, long double x, long double y)
-{
-    out += "<div id=\"Clock";
-    out += number;
-    out += "\" style=\"left: ";
-    appendPixel(out, x);
-    out += "px; top: ";
-    appendPixel(out, y);
-    out += "px\"></div>";
-    out += kCrLf;
-}
-
 std::string currentPlaceElement(const char* id, long double x, long double y, const std::string& appDirUrl)
 {
     return std::string(" <div id=\"") + id + "\" style=\"left: " + pixelText(x) + "px; top: " + pixelText(y) +
@@ -136,14 +124,26 @@ void addClockToModel(WallpaperModel& model, const LocationRow& row, const SunEve
     clock.tooltip = std::move(tooltip);
 }
 
-/// Replaces the first occurrence of `what` in `text`. The search skips ahead as far as the placeholder
-/// allows: it runs over every fragment put in before, thousands of clocks long.
+/// Where `what` first occurs in `text` from `from` on, found by the byte of `what` at `anchor`, which
+/// `text` should hold rarely: the placeholders' underscore, which the clocks' statements hardly use.
+std::size_t findAnchored(std::string_view text, std::string_view what, std::size_t anchor)
+{
+    for (std::size_t at = text.find(what[anchor], anchor); at != std::string_view::npos;
+         at = text.find(what[anchor], at + 1)) {
+        if (text.compare(at - anchor, what.size(), what) == 0)
+            return at - anchor;
+    }
+    return std::string_view::npos;
+}
+
+/// Replaces the first occurrence of `what` in `text`. The search runs over every fragment put in
+/// before, thousands of clocks long.
 void replaceFirst(std::string& text, std::string_view what, const std::string& with)
 {
-    const auto found =
-        std::search(text.begin(), text.end(), std::boyer_moore_horspool_searcher(what.begin(), what.end()));
-    if (found != text.end())
-        text.replace(static_cast<std::size_t>(found - text.begin()), what.size(), with);
+    const std::size_t anchor = what.find('_');
+    const std::size_t at = anchor == std::string_view::npos ? text.find(what) : findAnchored(text, what, anchor);
+    if (at != std::string::npos)
+        text.replace(at, what.size(), with);
 }
 
 } // namespace
@@ -175,22 +175,14 @@ void AddClock(PageFragments& fragments, const LocationRow& row, PageContext& pag
     std::string& attribs = fragments.clock_attribs;
     if (!attribs.empty())
         attribs += kCrLf;
-    const auto declare = [&](std::string_view what) {
-        attribs += "var Clock";
-        attribs += numberText;
-        attribs += what;
-    };
-    declare("OffsetX;\r\n");
-    declare("OffsetY;\r\n");
-    declare("GMTOffset = ");
-    appendInteger(attribs, offset.hours);
-    attribs += ";\r\n";
+    appendParts(attribs, "var Clock", numberText, "OffsetX;\r\nvar Clock", numberText, "OffsetY;\r\nvar Clock",
+                numberText, "GMTOffset = ", IntegerDigits(offset.hours), ";\r\n");
     if (!current) {
-        declare("City='<img src=\"opt/dot.gif\" width=\"8\" height=\"8\"> ");
+        appendParts(attribs, "var Clock", numberText, "City='<img src=\"opt/dot.gif\" width=\"8\" height=\"8\"> ");
         appendPlaceNameScriptString(attribs, row.name_City);
         attribs += "';";
     } else {
-        declare("City='<img src=\"opt/dot2.gif\" width=\"8\" height=\"8\"> ';");
+        attribs += "var Clock0City='<img src=\"opt/dot2.gif\" width=\"8\" height=\"8\"> ';";
         if (withLocationBox) {
             attribs += "var Clock000City='<img src=\"opt/dot2.gif\" width=\"8\" height=\"8\"> ';";
             fragments.clock_times += locationBoxStatements(row.name_City, row.name_Country, sun.moments);
@@ -214,10 +206,12 @@ void AddClock(PageFragments& fragments, const LocationRow& row, PageContext& pag
     // Element.
     const long double x = (static_cast<long double>(row.PosX) - 4.0L) * scale + background.left;
     const long double y = (static_cast<long double>(row.PosY) - 8.0L) * scale + background.top;
-    fragments.clock_pos += kCrLf;
     if (!current) {
-        appendClockElement(fragments.clock_pos, numberText, x, y);
+        appendParts(fragments.clock_pos, "\r\n<div id=\"Clock", numberText, "\" style=\"left: ",
+                    IntegerDigits(roundHalfAwayToInt32(x)), "px; top: ", IntegerDigits(roundHalfAwayToInt32(y)),
+                    "px\"></div>\r\n");
     } else {
+        fragments.clock_pos += kCrLf;
         fragments.clock_pos += currentPlaceElement("Clock0", x, y, page.appDirUrl);
         if (withLocationBox) {
             const bool wide = screen.screen.width >= kDaylightLayersMinWidth;

@@ -54,6 +54,16 @@ std::string FormatClockTime(std::string_view Pattern, double Moment)
     return out;
 }
 
+std::array<char, 5> TwoDigitClockTime(double Moment)
+{
+    if (Moment < 0.0)
+        return {'-', '-', ':', '-', '-'};
+    const long double whole = std::trunc(static_cast<long double>(Moment));
+    const CivilTime time = decodeTime(static_cast<DateTime>(static_cast<long double>(Moment) - whole));
+    const auto digit = [](int value) { return static_cast<char>('0' + value % 10); };
+    return {digit(time.hour / 10), digit(time.hour), ':', digit(time.minute / 10), digit(time.minute)};
+}
+
 void AppendClockTime(std::string& out, std::string_view Pattern, double Moment)
 {
     if (Moment < 0.0) {

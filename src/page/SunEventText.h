@@ -2,6 +2,7 @@
 
 #include "astro/DateTime.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -41,5 +42,8 @@ std::string FormatClockTime(std::string_view Pattern, double Moment);
 
 /// Appends FormatClockTime(Pattern, Moment) to `out`.
 void AppendClockTime(std::string& out, std::string_view Pattern, double Moment);
+
+/// FormatClockTime("hh:nn", Moment), held on the stack: every clock's tooltip has four of them.
+std::array<char, 5> TwoDigitClockTime(double Moment);
 
 } // namespace orbiclock
