@@ -42,7 +42,8 @@ void appendScriptString(std::string& out, std::string_view text);
 /// Appends scriptCommentText(text).
 void appendScriptComment(std::string& out, std::string_view text);
 
-/// True when htmlEscaped, scriptStringEscaped and scriptCommentText all leave `text` as it is.
+/// True when `text` holds no byte that htmlEscaped, scriptStringEscaped or scriptCommentText may change
+/// (any lead byte 0xE2 counts as one), so that all three leave it as it is.
 bool isPlainPageText(std::string_view text) noexcept;
 
 } // namespace orbiclock
