@@ -125,15 +125,20 @@ void appendColourTests(std::string& out, const ClockTickInput& input, const Cloc
     const IntegerDigits sunrise(input.sunMinutes[1]);
     const IntegerDigits sunset(input.sunMinutes[2]);
     const IntegerDigits dusk(input.sunMinutes[3]);
+    // The marker's content is HTML inside a single-quoted script string: escaped for both, in that order.
+    // The tooltip and the name are escaped where they first stand; the other three lines copy them. The
+    // tooltip's own characters need no escape anywhere.
+    const bool plainTooltip = isPlainPageText(input.tooltip);
     appendParts(out, "tmpNowMinutes = (60.0*", names.hours, " + tmpminutes/1.0)\r\n// ");
-    appendScriptComment(out, input.tooltip);
+    if (plainTooltip)
+        out += input.tooltip;
+    else
+        appendScriptComment(out, input.tooltip);
     appendParts(out, "\r\nif ((tmpNowMinutes < ", dawn, ".0)||(tmpNowMinutes > ", dusk, ".0)){\r\n"
                 "    ", clock, ".style.color = \"#C0C0C0\";\r\n"
                 "    ", clock, "City='<img title=\"");
-    // The marker's content is HTML inside a single-quoted script string: escaped for both, in that order.
-    // The tooltip and the name are escaped where they first stand; the other three lines copy them.
     const EarlierText title = appendRemembered(out, [&] {
-        if (isPlainPageText(input.tooltip))
+        if (plainTooltip)
             out += input.tooltip;
         else
             appendScriptString(out, htmlEscaped(input.tooltip));

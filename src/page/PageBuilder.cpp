@@ -14,17 +14,17 @@
 #include "page/PageEscaping.h"
 #include "page/PageLayers.h"
 #include "page/PageNumbers.h"
-#include "page/SunEventText.h"
 #include "page/PageText.h"
+#include "page/SunEventText.h"
 #include "picture/WallpaperModel.h"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <string_view>
 #include <cmath>
 #include <new>
 #include <stdexcept>
+#include <string_view>
 
 namespace orbiclock {
 namespace {
@@ -124,8 +124,8 @@ void addClockToModel(WallpaperModel& model, const LocationRow& row, const SunEve
     clock.tooltip = std::move(tooltip);
 }
 
-/// Where `what` first occurs in `text` from `from` on, found by the byte of `what` at `anchor`, which
-/// `text` should hold rarely: the placeholders' underscore, which the clocks' statements hardly use.
+/// Where `what` first occurs in `text`, found through the byte of `what` at `anchor`, which `text` should
+/// hold rarely: the placeholders' underscore, which the clocks' statements hardly use.
 std::size_t findAnchored(std::string_view text, std::string_view what, std::size_t anchor)
 {
     for (std::size_t at = text.find(what[anchor], anchor); at != std::string_view::npos;

@@ -187,11 +187,11 @@ void appendPlaceNameScriptString(std::string& out, std::string_view name)
 
 bool isPlainPageText(std::string_view text) noexcept
 {
-    for (const char ch : text) {
-        if ((kSpecialBytes[static_cast<unsigned char>(ch)] & (kInComment | kInScriptString | kInHtml)) != 0)
-            return false;
-    }
-    return true;
+    // Without a branch per byte: a tooltip is checked for every clock.
+    unsigned char contexts = 0;
+    for (const char ch : text)
+        contexts |= kSpecialBytes[static_cast<unsigned char>(ch)];
+    return (contexts & (kInComment | kInScriptString | kInHtml)) == 0;
 }
 
 } // namespace orbiclock

@@ -32,7 +32,8 @@ inline constexpr std::int32_t kDuskMarker = -5000;
 void FormatSunEventTime(double& Moment, std::int32_t Marker, bool NextDayRule, double Latitude, DateTime now,
                         std::string& text);
 
-/// FormatSunEventTime with the minute or marker as the number its text spells.
+/// FormatSunEventTime with the minute or marker as the number its text spells. Both raise RangeError
+/// for a marker whose opposite has no 32-bit value.
 std::int32_t SunEventMinute(double& Moment, std::int32_t Marker, bool NextDayRule, double Latitude, DateTime now);
 
 /// The time of day of `Moment` (whole days ignored, seconds dropped) in `Pattern`: "hh" the hour in two
