@@ -146,6 +146,22 @@ void replaceFirst(std::string& text, std::string_view what, const std::string& w
         text.replace(at, what.size(), with);
 }
 
+/// Room for the clocks of the shown places (a typical clock's bytes in each fragment, a little more than
+/// the shipped places use) from the start: growing the fragments step by step would copy them over and
+/// over. The count is only a hint for the space; every row is walked.
+void reserveForClocks(PageFragments& fragments, std::int32_t visibleCount)
+{
+    constexpr std::size_t kMostClocksReserved = 20000;
+    const std::size_t clocks = std::min(static_cast<std::size_t>(std::max(visibleCount, 0)) + 1, kMostClocksReserved);
+    const auto reserve = [clocks](std::string& fragment, std::size_t bytesPerClock) {
+        fragment.reserve(fragment.size() + clocks * bytesPerClock);
+    };
+    reserve(fragments.clock_defs, 240);
+    reserve(fragments.clock_attribs, 200);
+    reserve(fragments.clock_times, 2400);
+    reserve(fragments.clock_pos, 80);
+}
+
 } // namespace
 
 void AddClock(PageFragments& fragments, const LocationRow& row, PageContext& page, const PageScreen& screen)
@@ -241,6 +257,7 @@ void BuildPageContents(PageContext& page, const PageScreen& screen)
         model.builtDate = decodeDate(page.clock.now());
     }
 
+    reserveForClocks(fragments, screen.visibleCount);
     for (page.locations.first(); !page.locations.eof(); page.locations.next()) {
         const LocationRow& row = page.locations.current();
         if (!row.name_City.empty())
