@@ -150,8 +150,8 @@ void appendColourTests(std::string& out, const ClockTickInput& input, const Cloc
                 "} else {\r\n"
                 "    if (tmpNowMinutes-0.0 < ", sunrise, ".0){\r\n"
                 "        ", clock, ".style.color = \"#F0C101\";\r\n"
-                "        ", clock, "City='<img title=\"", title, "\" src=\"opt/dotTwillight.gif\" width=\"8\" height=\"8\"> ",
-                name, "';\r\n"
+                "        ", clock, "City='<img title=\"", title,
+                "\" src=\"opt/dotTwillight.gif\" width=\"8\" height=\"8\"> ", name, "';\r\n"
                 "    } else {\r\n"
                 "        if (tmpNowMinutes+0.0 > ", sunset, ".0){\r\n"
                 "            ", clock, ".style.color = \"#F0C101\";\r\n"
@@ -159,8 +159,8 @@ void appendColourTests(std::string& out, const ClockTickInput& input, const Cloc
                 "\" src=\"opt/dotTwillight.gif\" width=\"8\" height=\"8\"> ", name, "';\r\n"
                 "            } else {\r\n"
                 "                ", clock, ".style.color = \"#FFFF00\";\r\n"
-                "                ", clock, "City='<img title=\"", title, "\" src=\"opt/dotDay.gif\" width=\"8\" height=\"8\"> ",
-                name, "';\r\n"
+                "                ", clock, "City='<img title=\"", title,
+                "\" src=\"opt/dotDay.gif\" width=\"8\" height=\"8\"> ", name, "';\r\n"
                 "        }\r\n"
                 "    }\r\n"
                 "}\r\n",
@@ -189,10 +189,10 @@ void appendClockTickStatements(std::string& out, const ClockTickInput& clock)
 std::string sunTooltip(const std::array<double, 4>& moments)
 {
     const auto text = [](const std::array<char, 5>& time) { return std::string_view(time.data(), time.size()); };
-    const std::array<char, 5> dawn = TwoDigitClockTime(moments[0]);
-    const std::array<char, 5> sunrise = TwoDigitClockTime(moments[1]);
-    const std::array<char, 5> sunset = TwoDigitClockTime(moments[2]);
-    const std::array<char, 5> dusk = TwoDigitClockTime(moments[3]);
+    const std::array<char, 5> dawn = twoDigitClockTime(moments[0]);
+    const std::array<char, 5> sunrise = twoDigitClockTime(moments[1]);
+    const std::array<char, 5> sunset = twoDigitClockTime(moments[2]);
+    const std::array<char, 5> dusk = twoDigitClockTime(moments[3]);
     std::string out;
     appendParts(out, "dawn=", text(dawn), ", sunrise=", text(sunrise), ", sunset=", text(sunset), ", dusk=",
                 text(dusk));

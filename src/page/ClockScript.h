@@ -10,7 +10,7 @@
 namespace orbiclock {
 
 /// The four sun events of a clock as the minutes of the day its colour tests compare against, or the
-/// markers of events that do not occur (SunEventMinute), in the order dawn, sunrise, sunset, dusk.
+/// markers of events that do not occur (sunEventMinute), in the order dawn, sunrise, sunset, dusk.
 using SunEventMinutes = std::array<std::int32_t, 4>;
 
 /// What one place's tick statements are made of. The texts are only read while the statements are

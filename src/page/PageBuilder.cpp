@@ -71,10 +71,10 @@ SunEvents sunEventsFor(const LocationRow& row, const TLocationRec& place, PageCo
     events.moments[2] = guardedMoment([&] { return TProtoDate::Sunset(day, location); });
     events.moments[3] = guardedMoment([&] { return TProtoDate::Dusk(day, location, depression); });
 
-    events.minutes[0] = SunEventMinute(events.moments[0], kDawnMarker, false, row.Latitude, now);
-    events.minutes[1] = SunEventMinute(events.moments[1], kSunriseMarker, false, row.Latitude, now);
-    events.minutes[2] = SunEventMinute(events.moments[2], kSunsetMarker, true, row.Latitude, now);
-    events.minutes[3] = SunEventMinute(events.moments[3], kDuskMarker, true, row.Latitude, now);
+    events.minutes[0] = sunEventMinute(events.moments[0], kDawnMarker, false, row.Latitude, now);
+    events.minutes[1] = sunEventMinute(events.moments[1], kSunriseMarker, false, row.Latitude, now);
+    events.minutes[2] = sunEventMinute(events.moments[2], kSunsetMarker, true, row.Latitude, now);
+    events.minutes[3] = sunEventMinute(events.moments[3], kDuskMarker, true, row.Latitude, now);
     return events;
 }
 

@@ -22,10 +22,10 @@ void appendTwoDigits(std::string& out, int value)
 void FormatSunEventTime(double& Moment, std::int32_t Marker, bool NextDayRule, double Latitude, DateTime now,
                         std::string& text)
 {
-    text = integerText(SunEventMinute(Moment, Marker, NextDayRule, Latitude, now));
+    text = integerText(sunEventMinute(Moment, Marker, NextDayRule, Latitude, now));
 }
 
-std::int32_t SunEventMinute(double& Moment, std::int32_t Marker, bool NextDayRule, double Latitude, DateTime now)
+std::int32_t sunEventMinute(double& Moment, std::int32_t Marker, bool NextDayRule, double Latitude, DateTime now)
 {
     const long double moment = Moment;
     if (std::isfinite(moment) && std::trunc(moment) > 0.0L) {
@@ -50,11 +50,11 @@ std::int32_t SunEventMinute(double& Moment, std::int32_t Marker, bool NextDayRul
 std::string FormatClockTime(std::string_view Pattern, double Moment)
 {
     std::string out;
-    AppendClockTime(out, Pattern, Moment);
+    appendClockTime(out, Pattern, Moment);
     return out;
 }
 
-std::array<char, 5> TwoDigitClockTime(double Moment)
+std::array<char, 5> twoDigitClockTime(double Moment)
 {
     if (Moment < 0.0)
         return {'-', '-', ':', '-', '-'};
@@ -64,7 +64,7 @@ std::array<char, 5> TwoDigitClockTime(double Moment)
     return {digit(time.hour / 10), digit(time.hour), ':', digit(time.minute / 10), digit(time.minute)};
 }
 
-void AppendClockTime(std::string& out, std::string_view Pattern, double Moment)
+void appendClockTime(std::string& out, std::string_view Pattern, double Moment)
 {
     if (Moment < 0.0) {
         out += "--:--";

@@ -34,7 +34,7 @@ void FormatSunEventTime(double& Moment, std::int32_t Marker, bool NextDayRule, d
 
 /// FormatSunEventTime with the minute or marker as the number its text spells. Both raise RangeError
 /// for a marker whose opposite has no 32-bit value.
-std::int32_t SunEventMinute(double& Moment, std::int32_t Marker, bool NextDayRule, double Latitude, DateTime now);
+std::int32_t sunEventMinute(double& Moment, std::int32_t Marker, bool NextDayRule, double Latitude, DateTime now);
 
 /// The time of day of `Moment` (whole days ignored, seconds dropped) in `Pattern`: "hh" the hour in two
 /// digits, "h" without a leading zero, "nn" and "n" the minute likewise, ":" the time separator; other
@@ -42,9 +42,9 @@ std::int32_t SunEventMinute(double& Moment, std::int32_t Marker, bool NextDayRul
 std::string FormatClockTime(std::string_view Pattern, double Moment);
 
 /// Appends FormatClockTime(Pattern, Moment) to `out`.
-void AppendClockTime(std::string& out, std::string_view Pattern, double Moment);
+void appendClockTime(std::string& out, std::string_view Pattern, double Moment);
 
 /// FormatClockTime("hh:nn", Moment), held on the stack: every clock's tooltip has four of them.
-std::array<char, 5> TwoDigitClockTime(double Moment);
+std::array<char, 5> twoDigitClockTime(double Moment);
 
 } // namespace orbiclock
