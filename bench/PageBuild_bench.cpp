@@ -83,6 +83,8 @@ void buildPageForPlaces(benchmark::State& state)
         if (const char* dump = std::getenv("ORBICLOCK_PAGE_DUMP"))
             std::ofstream(std::string(dump) + "." + std::to_string(count), std::ios::binary) << pageText;
     }
+    // The CPU time per place in microseconds: the inverse of millions of places per second, which the
+    // library prints with a seconds sign.
     state.counters["us_per_place"] =
         benchmark::Counter(static_cast<double>(count) * 1e-6,
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
