@@ -1,5 +1,8 @@
 // The page step of an update for the 56 shipped places on a 1920 × 1080 screen: the sun events, offsets
 // and script text of every clock, the day/night layers and sidebars, and the template's placeholders.
+// The same step for 11 to 5,000 generated places fills the wallpaper model too, as the update does: its
+// time per place is the page's cost of one more place (a per-call instruction count under callgrind
+// shows the same without the noise of a busy machine).
 
 #include "BenchPlaces.h"
 #include "astro/Clock.h"
@@ -10,6 +13,7 @@
 #include "places/LocationRecord.h"
 #include "page/PageBuilder.h"
 #include "page/PageContext.h"
+#include "picture/WallpaperModel.h"
 #include "base/TextFiles.h"
 
 #include <benchmark/benchmark.h>
@@ -50,6 +54,43 @@ void buildPage(benchmark::State& state)
 }
 
 BENCHMARK(buildPage)->Unit(benchmark::kMillisecond);
+
+void buildPageForPlaces(benchmark::State& state)
+{
+    const auto count = static_cast<std::size_t>(state.range(0));
+    bench::RowsCursor cursor(bench::generatedPlaces(count));
+    const std::string pageTemplate =
+        readTextLinesCrLf(std::string(ORBICLOCK_SOURCE_DIR) + "/assets/Orbiclock_TEMPLATE.html");
+    const FixedClock clock(encodeDate(2024, 12, 21) + encodeTime(14, 30, 0, 0));
+    const PageScreen screen{{1920, 1080}, static_cast<std::int32_t>(count) - 1};
+    const BackgroundLayout background = chooseBackground(screen.screen);
+    const std::string appDirUrl = "file:///opt/Orbiclock/";
+    const TLocationRec gmtRec = GmtReferenceRecord();
+    cursor.first();
+    const TLocationRec currentRec = locationRecFromRow(cursor.current());
+    TLocation gmtLocation("GMT", 0.0, 0.0, 0.0, 0.0);
+    WallpaperModel model;
+
+    for (auto _ : state) {
+        std::string pageText = pageTemplate;
+        PageContext page{pageText, background, appDirUrl, screenBandFor(1920).overlay, gmtRec, currentRec,
+                         1.0,      true,       gmtLocation, cursor, clock};
+        page.model = &model;
+        BuildPageContents(page, screen);
+        benchmark::DoNotOptimize(pageText.data());
+        benchmark::DoNotOptimize(model.clocks.data());
+        // ORBICLOCK_PAGE_DUMP=<file> keeps this page too, as <file>.<count>.
+        if (const char* dump = std::getenv("ORBICLOCK_PAGE_DUMP"))
+            std::ofstream(std::string(dump) + "." + std::to_string(count), std::ios::binary) << pageText;
+    }
+    // The CPU time per place in microseconds: the inverse of millions of places per second, which the
+    // library prints with a seconds sign.
+    state.counters["us_per_place"] =
+        benchmark::Counter(static_cast<double>(count) * 1e-6,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK(buildPageForPlaces)->ArgName("places")->Arg(11)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

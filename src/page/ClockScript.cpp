@@ -3,6 +3,7 @@
 #include "page/PageEscaping.h"
 #include "page/PageFragments.h"
 #include "page/PageNumbers.h"
+#include "page/PageText.h"
 #include "page/SunEventText.h"
 
 #include <initializer_list>
@@ -19,168 +20,183 @@ void appendLines(std::string& out, std::initializer_list<std::string> lines)
     }
 }
 
-std::string spaces(std::size_t count) { return std::string(count, ' '); }
+/// The names one clock's statements use: "Clock<n>" and "hoursClock<n>".
+struct ClockNames {
+    explicit ClockNames(std::int32_t number)
+        : digits(number)
+    {
+        clock = "Clock";
+        clock += std::string_view(digits);
+        hours = "hours";
+        hours += clock;
+    }
+    IntegerDigits digits;
+    std::string clock;
+    std::string hours;
+};
 
-/// Appends the parts and a line end to `out`, without building the line first.
-template <typename... Parts>
-void appendLine(std::string& out, const Parts&... parts)
+void appendWholeHourLines(std::string& out, const ClockTickInput& input, const ClockNames& names)
 {
-    (out.append(std::string_view(parts)), ...);
-    out += kCrLf;
+    const std::string_view clock = names.clock;
+    const std::string_view hours = names.hours;
+    appendParts(out, "// Set Clock ", names.digits, " (");
+    appendScriptComment(out, input.cityName);
+    // hours =(wrapped >= 24) ? (wrapped - 24) : wrapped; with wrapped = (GMThours + (24+<clock>GMTOffset))
+    appendParts(out, ")\r\nif (", clock, "GMTOffset < 0){\r\n",
+                hours, " =((GMThours + (24+", clock, "GMTOffset)) >= 24) ? ((GMThours + (24+", clock,
+                "GMTOffset)) - 24) : (GMThours + (24+", clock, "GMTOffset));\r\n"
+                "}else{\r\n",
+                hours, " =GMThours + ", clock, "GMTOffset;\r\n"
+                "}\r\n"
+                "tmpHours = ", hours, ";\r\n"
+                "tmpminutes = minutes;\r\n"
+                "if (tmpHours > 23){tmpHours = tmpHours - 24}\r\n"
+                "if (tmpHours <  0){tmpHours = tmpHours + 24}\r\n",
+                hours, " = tmpHours\r\n"
+                "currenttime = \"<b>\" + ", clock, "City + \"<br>\" + \"&nbsp;&nbsp;&nbsp;&nbsp;\" + ", hours,
+                " + \":\" + minutes + \"&nbsp;\" + \"</b>\";\r\n");
 }
 
-/// The first `count` (at most 16) of a row of spaces.
-std::string_view indent(std::size_t count) noexcept
+void appendExtraMinuteLines(std::string& out, const ClockTickInput& input, const ClockNames& names)
 {
-    return std::string_view("                ", count);
-}
-
-/// The statement that composes the clock's content: its marker and name, then the time.
-std::string currentTimeLine(const std::string& clock, const std::string& hours, const std::string& minuteText)
-{
-    return "currenttime = \"<b>\" + " + clock + "City + \"<br>\" + \"&nbsp;&nbsp;&nbsp;&nbsp;\" + " + hours +
-           " + " + minuteText + " + \"&nbsp;\" + \"</b>\";";
-}
-
-void appendWholeHourLines(std::string& out, const ClockTickInput& input, const std::string& clock,
-                          const std::string& hours)
-{
-    // The common case of every clock: lines appended in place.
-    const std::string offset = clock + "GMTOffset";
-    const std::string wrapped = "(GMThours + (24+" + offset + "))";
-    appendLine(out, "// Set Clock ", integerText(input.number), " (", scriptCommentText(input.cityName), ")");
-    appendLine(out, "if (", offset, " < 0){");
-    appendLine(out, hours, " =(", wrapped, " >= 24) ? (", wrapped, " - 24) : ", wrapped, ";");
-    appendLine(out, "}else{");
-    appendLine(out, hours, " =GMThours + ", offset, ";");
-    appendLine(out, "}");
-    appendLine(out, "tmpHours = ", hours, ";");
-    appendLine(out, "tmpminutes = minutes;");
-    appendLine(out, "if (tmpHours > 23){tmpHours = tmpHours - 24}");
-    appendLine(out, "if (tmpHours <  0){tmpHours = tmpHours + 24}");
-    appendLine(out, hours, " = tmpHours");
-    appendLine(out, "currenttime = \"<b>\" + ", clock, "City + \"<br>\" + \"&nbsp;&nbsp;&nbsp;&nbsp;\" + ", hours,
-               " + \":\" + minutes + \"&nbsp;\" + \"</b>\";");
-}
-
-void appendExtraMinuteLines(std::string& out, const ClockTickInput& input, const std::string& clock,
-                            const std::string& hours)
-{
-    const std::string offset = clock + "GMTOffset";
+    const std::string_view clock = names.clock;
+    const std::string_view hours = names.hours;
     const std::int32_t extra = input.offset.extraMinutes;
-    const std::string add = integerText(extra);
-    const std::string rest = integerText(60 - extra);       // minutes left in the hour after the shift
-    const std::string lastKept = integerText(59 - extra);   // the last minute that stays in the hour
-    const std::string wrapped = "(GMThours + (24+" + offset + "+1))";
-    appendLines(out, {
-        "// Set Clock " + integerText(input.number) + " (" + scriptCommentText(input.cityName) + ") ***" + add +
-            " min offset***",
-        "if (" + offset + " < 0){",
-        spaces(3) + "//" + hours + " =(" + wrapped + " >= 24) ? (" + wrapped + " - 24) : " + wrapped + ";",
-        spaces(3) + hours + " =GMThours + (24+" + offset + "+1);",
-        spaces(3) + "tmpminutes = minutes*1.0 + " + add + ".0;",
-        spaces(3) + "if (minutes > " + lastKept + "){",
-        spaces(6) + hours + " = " + hours + " + 1.0;",
-        spaces(6) + "tmpminutes = minutes - " + rest + ".0;",
-        spaces(3) + "}else if (minutes < 0.0){",
-        spaces(6) + hours + " = " + hours + " - 1.0;",
-        spaces(6) + "tmpminutes = (minutes - " + rest + ") + 60;",
-        spaces(3) + "}",
-        "}else{",
-        spaces(3) + hours + " =GMThours + " + offset + ";",
-        spaces(3) + "tmpminutes = minutes*1.0 + " + add + ".0;",
-        spaces(3) + "if (minutes > " + lastKept + "){",
-        spaces(6) + hours + " = " + hours + " + 1;",
-        spaces(6) + "tmpminutes = minutes - " + rest + ";",
-        spaces(3) + "}else if (minutes < 0){",
-        spaces(6) + hours + " = " + hours + " - 1;",
-        spaces(6) + "tmpminutes = (minutes - " + rest + ") + 60;",
-        spaces(3) + "}",
-        "}",
-        "tmpHours = " + hours,
-        "if (tmpHours > 23){tmpHours = tmpHours - 24}",
-        "if (tmpHours <  0){tmpHours = tmpHours + 24}",
-        "if (tmpHours > 23){tmpHours = tmpHours - 24}",
-        "if (tmpHours <  0){tmpHours = tmpHours + 24}",
-        hours + " = tmpHours",
-        "if (tmpminutes > 9){",
-        currentTimeLine(clock, hours, "\":\" + tmpminutes"),
-        "}else{",
-        currentTimeLine(clock, hours, "\":0\" + tmpminutes"),
-        "}",
-        "int_minutes = tmpminutes;",
-    });
+    const IntegerDigits add(extra);
+    const IntegerDigits rest(60 - extra);     // minutes left in the hour after the shift
+    const IntegerDigits lastKept(59 - extra); // the last minute that stays in the hour
+    appendParts(out, "// Set Clock ", names.digits, " (");
+    appendScriptComment(out, input.cityName);
+    // The whole-hour assignment stays as a comment; wrapped = (GMThours + (24+<clock>GMTOffset+1)).
+    appendParts(out, ") ***", add, " min offset***\r\n"
+                "if (", clock, "GMTOffset < 0){\r\n"
+                "   //", hours, " =((GMThours + (24+", clock, "GMTOffset+1)) >= 24) ? ((GMThours + (24+", clock,
+                "GMTOffset+1)) - 24) : (GMThours + (24+", clock, "GMTOffset+1));\r\n"
+                "   ", hours, " =GMThours + (24+", clock, "GMTOffset+1);\r\n"
+                "   tmpminutes = minutes*1.0 + ", add, ".0;\r\n"
+                "   if (minutes > ", lastKept, "){\r\n"
+                "      ", hours, " = ", hours, " + 1.0;\r\n"
+                "      tmpminutes = minutes - ", rest, ".0;\r\n"
+                "   }else if (minutes < 0.0){\r\n"
+                "      ", hours, " = ", hours, " - 1.0;\r\n"
+                "      tmpminutes = (minutes - ", rest, ") + 60;\r\n"
+                "   }\r\n"
+                "}else{\r\n"
+                "   ", hours, " =GMThours + ", clock, "GMTOffset;\r\n"
+                "   tmpminutes = minutes*1.0 + ", add, ".0;\r\n"
+                "   if (minutes > ", lastKept, "){\r\n"
+                "      ", hours, " = ", hours, " + 1;\r\n"
+                "      tmpminutes = minutes - ", rest, ";\r\n"
+                "   }else if (minutes < 0){\r\n"
+                "      ", hours, " = ", hours, " - 1;\r\n"
+                "      tmpminutes = (minutes - ", rest, ") + 60;\r\n"
+                "   }\r\n"
+                "}\r\n");
+    appendParts(out, "tmpHours = ", hours, "\r\n"
+                "if (tmpHours > 23){tmpHours = tmpHours - 24}\r\n"
+                "if (tmpHours <  0){tmpHours = tmpHours + 24}\r\n"
+                "if (tmpHours > 23){tmpHours = tmpHours - 24}\r\n"
+                "if (tmpHours <  0){tmpHours = tmpHours + 24}\r\n",
+                hours, " = tmpHours\r\n"
+                "if (tmpminutes > 9){\r\n"
+                "currenttime = \"<b>\" + ", clock, "City + \"<br>\" + \"&nbsp;&nbsp;&nbsp;&nbsp;\" + ", hours,
+                " + \":\" + tmpminutes + \"&nbsp;\" + \"</b>\";\r\n"
+                "}else{\r\n"
+                "currenttime = \"<b>\" + ", clock, "City + \"<br>\" + \"&nbsp;&nbsp;&nbsp;&nbsp;\" + ", hours,
+                " + \":0\" + tmpminutes + \"&nbsp;\" + \"</b>\";\r\n"
+                "}\r\n"
+                "int_minutes = tmpminutes;\r\n");
 }
 
-void appendColourTests(std::string& out, const ClockTickInput& input, const std::string& clock,
-                       const std::string& hours)
+/// Appends `write`'s text and tells where it stands in `out`.
+template <typename Write>
+EarlierText appendRemembered(std::string& out, Write write)
 {
-    // Every clock runs through this: the lines go straight into `out`, only the two escaped texts are
-    // built on their own.
-    static constexpr const char* kMargin = "0";
-    const std::string& dawn = input.sunMinutes[0];
-    const std::string& sunrise = input.sunMinutes[1];
-    const std::string& sunset = input.sunMinutes[2];
-    const std::string& dusk = input.sunMinutes[3];
-    // The content is HTML inside a single-quoted script string: escaped for both, in that order.
-    const std::string name = scriptStringEscaped(placeNameHtml(input.cityName));
-    const std::string title = scriptStringEscaped(htmlEscaped(input.tooltip));
-    const auto city = [&](std::size_t depth, const char* marker) {
-        appendLine(out, indent(depth), clock, "City='<img title=\"", title, "\" src=\"opt/", marker,
-                   "\" width=\"8\" height=\"8\"> ", name, "';");
-    };
-    const auto colour = [&](std::size_t depth, const char* value) {
-        appendLine(out, indent(depth), clock, ".style.color = \"", value, "\";");
-    };
-    out.reserve(out.size() + 1200 + 4 * (name.size() + title.size()));
-    appendLine(out, "tmpNowMinutes = (60.0*", hours, " + tmpminutes/1.0)");
-    appendLine(out, "// ", scriptCommentText(input.tooltip));
-    appendLine(out, "if ((tmpNowMinutes < ", dawn, ".0)||(tmpNowMinutes > ", dusk, ".0)){");
-    colour(4, "#C0C0C0");
-    city(4, "dotNight.gif");
-    appendLine(out, "} else {");
-    appendLine(out, indent(4), "if (tmpNowMinutes-", kMargin, ".0 < ", sunrise, ".0){");
-    colour(8, "#F0C101");
-    city(8, "dotTwillight.gif");
-    appendLine(out, indent(4), "} else {");
-    appendLine(out, indent(8), "if (tmpNowMinutes+", kMargin, ".0 > ", sunset, ".0){");
-    colour(12, "#F0C101");
-    city(12, "dotTwillight.gif");
-    appendLine(out, indent(12), "} else {");
-    colour(16, "#FFFF00");
-    city(16, "dotDay.gif");
-    appendLine(out, indent(8), "}");
-    appendLine(out, indent(4), "}");
-    appendLine(out, "}");
-    appendLine(out, clock, ".innerHTML = currenttime;");
+    EarlierText text{out.size(), 0};
+    write();
+    text.length = out.size() - text.at;
+    return text;
+}
+
+void appendColourTests(std::string& out, const ClockTickInput& input, const ClockNames& names)
+{
+    const std::string_view clock = names.clock;
+    const IntegerDigits dawn(input.sunMinutes[0]);
+    const IntegerDigits sunrise(input.sunMinutes[1]);
+    const IntegerDigits sunset(input.sunMinutes[2]);
+    const IntegerDigits dusk(input.sunMinutes[3]);
+    // The marker's content is HTML inside a single-quoted script string: escaped for both, in that order.
+    // The tooltip and the name are escaped where they first stand; the other three lines copy them. The
+    // tooltip's own characters need no escape anywhere.
+    const bool plainTooltip = isPlainPageText(input.tooltip);
+    appendParts(out, "tmpNowMinutes = (60.0*", names.hours, " + tmpminutes/1.0)\r\n// ");
+    if (plainTooltip)
+        out += input.tooltip;
+    else
+        appendScriptComment(out, input.tooltip);
+    appendParts(out, "\r\nif ((tmpNowMinutes < ", dawn, ".0)||(tmpNowMinutes > ", dusk, ".0)){\r\n"
+                "    ", clock, ".style.color = \"#C0C0C0\";\r\n"
+                "    ", clock, "City='<img title=\"");
+    const EarlierText title = appendRemembered(out, [&] {
+        if (plainTooltip)
+            out += input.tooltip;
+        else
+            appendScriptString(out, htmlEscaped(input.tooltip));
+    });
+    appendParts(out, "\" src=\"opt/dotNight.gif\" width=\"8\" height=\"8\"> ");
+    const EarlierText name = appendRemembered(out, [&] { appendPlaceNameScriptString(out, input.cityName); });
+    // The twilight tests widen sunrise and sunset by a margin of 0 minutes ("-0.0", "+0.0").
+    appendParts(out, "';\r\n"
+                "} else {\r\n"
+                "    if (tmpNowMinutes-0.0 < ", sunrise, ".0){\r\n"
+                "        ", clock, ".style.color = \"#F0C101\";\r\n"
+                "        ", clock, "City='<img title=\"", title,
+                "\" src=\"opt/dotTwillight.gif\" width=\"8\" height=\"8\"> ", name, "';\r\n"
+                "    } else {\r\n"
+                "        if (tmpNowMinutes+0.0 > ", sunset, ".0){\r\n"
+                "            ", clock, ".style.color = \"#F0C101\";\r\n"
+                "            ", clock, "City='<img title=\"", title,
+                "\" src=\"opt/dotTwillight.gif\" width=\"8\" height=\"8\"> ", name, "';\r\n"
+                "            } else {\r\n"
+                "                ", clock, ".style.color = \"#FFFF00\";\r\n"
+                "                ", clock, "City='<img title=\"", title,
+                "\" src=\"opt/dotDay.gif\" width=\"8\" height=\"8\"> ", name, "';\r\n"
+                "        }\r\n"
+                "    }\r\n"
+                "}\r\n",
+                clock, ".innerHTML = currenttime;\r\n");
 }
 
 } // namespace
 
-std::string clockStyleRule(std::string_view id, std::int64_t zIndex)
+void appendClockStyleRule(std::string& out, std::string_view id, std::int64_t zIndex)
 {
-    return "#Clock" + std::string(id) + " {position:absolute; width:100px; height:50px; z-index:" + integerText(zIndex) +
-           "; font-family: Arial, Helvetica, sans-serif; font-size: xx-small; font-style: normal; font-weight: "
-           "normal; font-variant: normal; text-decoration: none}";
+    appendParts(out, "#Clock", id, " {position:absolute; width:100px; height:50px; z-index:", IntegerDigits(zIndex),
+                "; font-family: Arial, Helvetica, sans-serif; font-size: xx-small; font-style: normal; font-weight: "
+                "normal; font-variant: normal; text-decoration: none}");
 }
 
-std::string clockTickStatements(const ClockTickInput& clock)
+void appendClockTickStatements(std::string& out, const ClockTickInput& clock)
 {
-    const std::string element = "Clock" + integerText(clock.number);
-    const std::string hours = "hoursClock" + integerText(clock.number);
-    std::string out;
+    const ClockNames names(clock.number);
     if (clock.offset.extraMinutes == 0)
-        appendWholeHourLines(out, clock, element, hours);
+        appendWholeHourLines(out, clock, names);
     else
-        appendExtraMinuteLines(out, clock, element, hours);
-    appendColourTests(out, clock, element, hours);
-    return out;
+        appendExtraMinuteLines(out, clock, names);
+    appendColourTests(out, clock, names);
 }
 
 std::string sunTooltip(const std::array<double, 4>& moments)
 {
-    return "dawn=" + FormatClockTime("hh:nn", moments[0]) + ", sunrise=" + FormatClockTime("hh:nn", moments[1]) +
-           ", sunset=" + FormatClockTime("hh:nn", moments[2]) + ", dusk=" + FormatClockTime("hh:nn", moments[3]);
+    const auto text = [](const std::array<char, 5>& time) { return std::string_view(time.data(), time.size()); };
+    const std::array<char, 5> dawn = twoDigitClockTime(moments[0]);
+    const std::array<char, 5> sunrise = twoDigitClockTime(moments[1]);
+    const std::array<char, 5> sunset = twoDigitClockTime(moments[2]);
+    const std::array<char, 5> dusk = twoDigitClockTime(moments[3]);
+    std::string out;
+    appendParts(out, "dawn=", text(dawn), ", sunrise=", text(sunrise), ", sunset=", text(sunset), ", dusk=",
+                text(dusk));
+    return out;
 }
 
 std::string locationBoxStatements(std::string_view cityName, std::string_view countryName,

@@ -9,27 +9,30 @@
 
 namespace orbiclock {
 
-/// The four sun events of a clock, in the order dawn, sunrise, sunset, dusk.
-using SunEventTexts = std::array<std::string, 4>;
+/// The four sun events of a clock as the minutes of the day its colour tests compare against, or the
+/// markers of events that do not occur (sunEventMinute), in the order dawn, sunrise, sunset, dusk.
+using SunEventMinutes = std::array<std::int32_t, 4>;
 
-/// What one place's tick statements are made of.
+/// What one place's tick statements are made of. The texts are only read while the statements are
+/// appended.
 struct ClockTickInput {
-    std::int32_t number = 0;  ///< the clock number, the place's IDX (above 0)
-    std::string cityName;     ///< `name_City` as stored
+    std::int32_t number = 0;      ///< the clock number, the place's IDX (above 0)
+    std::string_view cityName;    ///< `name_City` as stored
     ClockOffset offset;
-    SunEventTexts sunMinutes; ///< minute-of-day texts or markers (FormatSunEventTime)
-    std::string tooltip;      ///< "dawn=hh:nn, sunrise=hh:nn, sunset=hh:nn, dusk=hh:nn"
+    SunEventMinutes sunMinutes{};
+    std::string_view tooltip;     ///< "dawn=hh:nn, sunrise=hh:nn, sunset=hh:nn, dusk=hh:nn"
 };
 
-/// The style rule of a clock element: "#Clock<id> {position:absolute; width:100px; ... z-index:<z>; ...}".
-std::string clockStyleRule(std::string_view id, std::int64_t zIndex);
+/// Appends the style rule of a clock element to `out`:
+/// "#Clock<id> {position:absolute; width:100px; ... z-index:<z>; ...}".
+void appendClockStyleRule(std::string& out, std::string_view id, std::int64_t zIndex);
 
-/// The tick statements of one clock, each line followed by CR LF: the whole-hour lines when the offset
-/// has no extra minutes, else the lines that add them (the half-hour layout, with the minutes
-/// generalised), then the colour tests against the sun texts. On every tick the clock shows the
-/// computer's time moved by the offset, and its colour and marker: grey "#C0C0C0" before dawn or
+/// Appends the tick statements of one clock to `out`, each line followed by CR LF: the whole-hour lines
+/// when the offset has no extra minutes, else the lines that add them (the half-hour layout, with the
+/// minutes generalised), then the colour tests against the sun minutes. On every tick the clock shows
+/// the computer's time moved by the offset, and its colour and marker: grey "#C0C0C0" before dawn or
 /// after dusk, amber "#F0C101" before sunrise or after sunset, else yellow "#FFFF00".
-std::string clockTickStatements(const ClockTickInput& clock);
+void appendClockTickStatements(std::string& out, const ClockTickInput& clock);
 
 /// The tooltip of a clock's marker from the four treated sun moments, "--:--" for a missing one.
 /// Example: "dawn=05:12, sunrise=05:48, sunset=20:31, dusk=21:07".

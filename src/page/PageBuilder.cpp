@@ -14,6 +14,7 @@
 #include "page/PageEscaping.h"
 #include "page/PageLayers.h"
 #include "page/PageNumbers.h"
+#include "page/PageText.h"
 #include "page/SunEventText.h"
 #include "picture/WallpaperModel.h"
 
@@ -23,6 +24,7 @@
 #include <cmath>
 #include <new>
 #include <stdexcept>
+#include <string_view>
 
 namespace orbiclock {
 namespace {
@@ -46,7 +48,7 @@ double guardedMoment(Computation computation)
 
 struct SunEvents {
     std::array<double, 4> moments{}; ///< treated moments: time of day, or -1.0 when missing
-    SunEventTexts minutes;
+    SunEventMinutes minutes{};
 };
 
 /// Today's dawn, sunrise, sunset and dusk at the place, in the place's present clock time.
@@ -69,33 +71,17 @@ SunEvents sunEventsFor(const LocationRow& row, const TLocationRec& place, PageCo
     events.moments[2] = guardedMoment([&] { return TProtoDate::Sunset(day, location); });
     events.moments[3] = guardedMoment([&] { return TProtoDate::Dusk(day, location, depression); });
 
-    FormatSunEventTime(events.moments[0], kDawnMarker, false, row.Latitude, now, events.minutes[0]);
-    FormatSunEventTime(events.moments[1], kSunriseMarker, false, row.Latitude, now, events.minutes[1]);
-    FormatSunEventTime(events.moments[2], kSunsetMarker, true, row.Latitude, now, events.minutes[2]);
-    FormatSunEventTime(events.moments[3], kDuskMarker, true, row.Latitude, now, events.minutes[3]);
+    events.minutes[0] = sunEventMinute(events.moments[0], kDawnMarker, false, row.Latitude, now);
+    events.minutes[1] = sunEventMinute(events.moments[1], kSunriseMarker, false, row.Latitude, now);
+    events.minutes[2] = sunEventMinute(events.moments[2], kSunsetMarker, true, row.Latitude, now);
+    events.minutes[3] = sunEventMinute(events.moments[3], kDuskMarker, true, row.Latitude, now);
     return events;
-}
-
-std::string clockElement(std::int32_t number, long double x, long double y)
-{
-    return "<div id=\"Clock" + integerText(number) + "\" style=\"left: " + pixelText(x) + "px; top: " +
-           pixelText(y) + "px\"></div>" + kCrLf;
 }
 
 std::string currentPlaceElement(const char* id, long double x, long double y, const std::string& appDirUrl)
 {
     return std::string(" <div id=\"") + id + "\" style=\"left: " + pixelText(x) + "px; top: " + pixelText(y) +
            "px\">" + kCrLf + "    <img src=\"" + appDirUrl + "opt/dot2.gif\" width=\"8\" height=\"8\"></div>";
-}
-
-/// A sun event's minute as the script compares against it: the text the page writes, read back.
-std::int32_t sunMinuteNumber(const std::string& text)
-{
-    std::int32_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size())
-        throw std::logic_error("a sun event minute is no whole number: " + text);
-    return value;
 }
 
 /// The page's number text read back as the script reads it (a point, no locale).
@@ -108,41 +94,72 @@ double scriptNumber(const std::string& text)
     return value;
 }
 
-/// The model's record of one place, from the numbers its clock on the page is made of.
-void addToModel(WallpaperModel& model, const LocationRow& row, const SunEvents& sun, const ClockOffset& offset,
-                bool onMap)
+/// The model's record of the current place, from the numbers its clock on the page is made of.
+void addCurrentToModel(WallpaperModel& model, const LocationRow& row, const SunEvents& sun, bool onMap)
 {
-    if (row.IDX == 0) {
-        WallpaperCurrentPlace place;
-        place.posX = row.PosX;
-        place.posY = row.PosY;
-        place.onMap = onMap;
-        place.city = row.name_City;
-        place.country = row.name_Country;
-        for (std::size_t i = 0; i < place.sunTimes.size(); ++i)
-            place.sunTimes[i] = FormatClockTime("h:nn", sun.moments[i]);
-        place.clocksBefore = model.clocks.size();
-        model.current = std::move(place);
-        return;
-    }
-    WallpaperClock clock;
+    WallpaperCurrentPlace place;
+    place.posX = row.PosX;
+    place.posY = row.PosY;
+    place.onMap = onMap;
+    place.city = row.name_City;
+    place.country = row.name_Country;
+    for (std::size_t i = 0; i < place.sunTimes.size(); ++i)
+        place.sunTimes[i] = FormatClockTime("h:nn", sun.moments[i]);
+    place.clocksBefore = model.clocks.size();
+    model.current = std::move(place);
+}
+
+/// The model's record of a clock, from the numbers its tick statements are made of.
+void addClockToModel(WallpaperModel& model, const LocationRow& row, const SunEvents& sun, const ClockOffset& offset,
+                     std::string&& tooltip)
+{
+    WallpaperClock& clock = model.clocks.emplace_back();
     clock.number = row.IDX;
     clock.posX = row.PosX;
     clock.posY = row.PosY;
     clock.name = row.name_City;
     clock.offset = offset;
-    for (std::size_t i = 0; i < clock.sunMinutes.size(); ++i)
-        clock.sunMinutes[i] = sunMinuteNumber(sun.minutes[i]);
+    clock.sunMinutes = sun.minutes;
     clock.twilightMargin = 0; // the margin the colour tests of ClockScript write
-    clock.tooltip = sunTooltip(sun.moments);
-    model.clocks.push_back(std::move(clock));
+    clock.tooltip = std::move(tooltip);
 }
 
+/// Where `what` first occurs in `text`, found through the byte of `what` at `anchor`, which `text` should
+/// hold rarely: the placeholders' underscore, which the clocks' statements hardly use.
+std::size_t findAnchored(std::string_view text, std::string_view what, std::size_t anchor)
+{
+    for (std::size_t at = text.find(what[anchor], anchor); at != std::string_view::npos;
+         at = text.find(what[anchor], at + 1)) {
+        if (text.compare(at - anchor, what.size(), what) == 0)
+            return at - anchor;
+    }
+    return std::string_view::npos;
+}
+
+/// Replaces the first occurrence of `what` in `text`. The search runs over every fragment put in
+/// before, thousands of clocks long.
 void replaceFirst(std::string& text, std::string_view what, const std::string& with)
 {
-    const std::size_t at = text.find(what);
+    const std::size_t anchor = what.find('_');
+    const std::size_t at = anchor == std::string_view::npos ? text.find(what) : findAnchored(text, what, anchor);
     if (at != std::string::npos)
         text.replace(at, what.size(), with);
+}
+
+/// Room for the clocks of the shown places (a typical clock's bytes in each fragment, a little more than
+/// the shipped places use) from the start: growing the fragments step by step would copy them over and
+/// over. The count is only a hint for the space; every row is walked.
+void reserveForClocks(PageFragments& fragments, std::int32_t visibleCount)
+{
+    constexpr std::size_t kMostClocksReserved = 20000;
+    const std::size_t clocks = std::min(static_cast<std::size_t>(std::max(visibleCount, 0)) + 1, kMostClocksReserved);
+    const auto reserve = [clocks](std::string& fragment, std::size_t bytesPerClock) {
+        fragment.reserve(fragment.size() + clocks * bytesPerClock);
+    };
+    reserve(fragments.clock_defs, 240);
+    reserve(fragments.clock_attribs, 200);
+    reserve(fragments.clock_times, 2400);
+    reserve(fragments.clock_pos, 80);
 }
 
 } // namespace
@@ -151,6 +168,7 @@ void AddClock(PageFragments& fragments, const LocationRow& row, PageContext& pag
 {
     const TLocationRec place = locationRecFromRow(row);
     const std::int32_t number = row.IDX;
+    const IntegerDigits numberText(number);
     const bool current = number == 0;
     const bool withLocationBox = current && page.currentPlaceOnMap;
     const BackgroundLayout& background = page.background;
@@ -161,34 +179,34 @@ void AddClock(PageFragments& fragments, const LocationRow& row, PageContext& pag
     // Style rule. The current place lies above every other clock; its location box just above the map.
     fragments.clock_defs += kCrLf;
     if (withLocationBox) {
-        fragments.clock_defs += clockStyleRule("0", static_cast<std::int64_t>(screen.visibleCount) + 2);
+        appendClockStyleRule(fragments.clock_defs, "0", static_cast<std::int64_t>(screen.visibleCount) + 2);
         fragments.clock_defs += kCrLf;
-        fragments.clock_defs += clockStyleRule("000", 2);
+        appendClockStyleRule(fragments.clock_defs, "000", 2);
     } else {
-        fragments.clock_defs += clockStyleRule(integerText(number), static_cast<std::int64_t>(number) + 1);
+        appendClockStyleRule(fragments.clock_defs, numberText, static_cast<std::int64_t>(number) + 1);
     }
 
     // Declarations.
-    const std::string clock = "Clock" + integerText(number);
     const ClockOffset offset = clockOffsetFor(ComputeLocationOffset(page.currentRec, place, page.clock));
-    if (page.model != nullptr)
-        addToModel(*page.model, row, sun, offset, withLocationBox);
-    if (!fragments.clock_attribs.empty())
-        fragments.clock_attribs += kCrLf;
-    fragments.clock_attribs += "var " + clock + "OffsetX;" + kCrLf + "var " + clock + "OffsetY;" + kCrLf;
-    fragments.clock_attribs += "var " + clock + "GMTOffset = " + integerText(offset.hours) + ";" + kCrLf;
+    std::string& attribs = fragments.clock_attribs;
+    if (!attribs.empty())
+        attribs += kCrLf;
+    appendParts(attribs, "var Clock", numberText, "OffsetX;\r\nvar Clock", numberText, "OffsetY;\r\nvar Clock",
+                numberText, "GMTOffset = ", IntegerDigits(offset.hours), ";\r\n");
     if (!current) {
-        fragments.clock_attribs += "var " + clock + "City='<img src=\"opt/dot.gif\" width=\"8\" height=\"8\"> " +
-                                   scriptStringEscaped(placeNameHtml(row.name_City)) + "';";
+        appendParts(attribs, "var Clock", numberText, "City='<img src=\"opt/dot.gif\" width=\"8\" height=\"8\"> ");
+        appendPlaceNameScriptString(attribs, row.name_City);
+        attribs += "';";
     } else {
-        fragments.clock_attribs += "var " + clock + "City='<img src=\"opt/dot2.gif\" width=\"8\" height=\"8\"> ';";
+        attribs += "var Clock0City='<img src=\"opt/dot2.gif\" width=\"8\" height=\"8\"> ';";
         if (withLocationBox) {
-            fragments.clock_attribs += "var Clock000City='<img src=\"opt/dot2.gif\" width=\"8\" height=\"8\"> ';";
+            attribs += "var Clock000City='<img src=\"opt/dot2.gif\" width=\"8\" height=\"8\"> ';";
             fragments.clock_times += locationBoxStatements(row.name_City, row.name_Country, sun.moments);
         }
     }
 
     // Tick statements.
+    std::string tooltip = current ? std::string() : sunTooltip(sun.moments);
     if (number > 0) {
         if (!fragments.clock_times.empty())
             fragments.clock_times += kCrLf;
@@ -197,25 +215,34 @@ void AddClock(PageFragments& fragments, const LocationRow& row, PageContext& pag
         tick.cityName = row.name_City;
         tick.offset = offset;
         tick.sunMinutes = sun.minutes;
-        tick.tooltip = sunTooltip(sun.moments);
-        fragments.clock_times += clockTickStatements(tick);
+        tick.tooltip = tooltip;
+        appendClockTickStatements(fragments.clock_times, tick);
     }
 
     // Element.
     const long double x = (static_cast<long double>(row.PosX) - 4.0L) * scale + background.left;
     const long double y = (static_cast<long double>(row.PosY) - 8.0L) * scale + background.top;
-    fragments.clock_pos += kCrLf;
     if (!current) {
-        fragments.clock_pos += clockElement(number, x, y);
+        appendParts(fragments.clock_pos, "\r\n<div id=\"Clock", numberText, "\" style=\"left: ",
+                    IntegerDigits(roundHalfAwayToInt32(x)), "px; top: ", IntegerDigits(roundHalfAwayToInt32(y)),
+                    "px\"></div>\r\n");
+    } else {
+        fragments.clock_pos += kCrLf;
+        fragments.clock_pos += currentPlaceElement("Clock0", x, y, page.appDirUrl);
+        if (withLocationBox) {
+            const bool wide = screen.screen.width >= kDaylightLayersMinWidth;
+            const long double boxX = background.left + (wide ? 531.0L : 111.0L) * scale;
+            const long double boxY = background.top + (wide ? 202.0L * scale : 992.0L * scale - 60.0L);
+            fragments.clock_pos += currentPlaceElement("Clock000", boxX, boxY, page.appDirUrl);
+        }
+    }
+
+    if (page.model == nullptr)
         return;
-    }
-    fragments.clock_pos += currentPlaceElement("Clock0", x, y, page.appDirUrl);
-    if (withLocationBox) {
-        const bool wide = screen.screen.width >= kDaylightLayersMinWidth;
-        const long double boxX = background.left + (wide ? 531.0L : 111.0L) * scale;
-        const long double boxY = background.top + (wide ? 202.0L * scale : 992.0L * scale - 60.0L);
-        fragments.clock_pos += currentPlaceElement("Clock000", boxX, boxY, page.appDirUrl);
-    }
+    if (current)
+        addCurrentToModel(*page.model, row, sun, withLocationBox);
+    else
+        addClockToModel(*page.model, row, sun, offset, std::move(tooltip));
 }
 
 void BuildPageContents(PageContext& page, const PageScreen& screen)
@@ -230,6 +257,7 @@ void BuildPageContents(PageContext& page, const PageScreen& screen)
         model.builtDate = decodeDate(page.clock.now());
     }
 
+    reserveForClocks(fragments, screen.visibleCount);
     for (page.locations.first(); !page.locations.eof(); page.locations.next()) {
         const LocationRow& row = page.locations.current();
         if (!row.name_City.empty())
@@ -248,6 +276,9 @@ void BuildPageContents(PageContext& page, const PageScreen& screen)
 
 void fillTemplate(std::string& pageText, const PageFragments& fragments)
 {
+    // Room for every fragment at once: each replacement then moves only the template's rest.
+    pageText.reserve(pageText.size() + fragments.clock_defs.size() + fragments.clock_attribs.size() +
+                     fragments.clock_times.size() + fragments.clock_pos.size());
     replaceFirst(pageText, placeholder::kClockDefs, fragments.clock_defs);
     replaceFirst(pageText, placeholder::kClockAttribs, fragments.clock_attribs);
     replaceFirst(pageText, placeholder::kClockTimes, fragments.clock_times);

@@ -30,4 +30,20 @@ std::string scriptStringEscaped(std::string_view text);
 /// Example: "St. John's" stays "St. John's".
 std::string scriptCommentText(std::string_view text);
 
+// The same escapes appended to a page fragment, for the text written once per clock. Each copies the
+// runs of bytes that need no escape in one piece.
+
+/// Appends scriptStringEscaped(placeNameHtml(name)): a name as markup inside a script string.
+void appendPlaceNameScriptString(std::string& out, std::string_view name);
+
+/// Appends scriptStringEscaped(text).
+void appendScriptString(std::string& out, std::string_view text);
+
+/// Appends scriptCommentText(text).
+void appendScriptComment(std::string& out, std::string_view text);
+
+/// True when `text` holds no byte that htmlEscaped, scriptStringEscaped or scriptCommentText may change
+/// (any lead byte 0xE2 counts as one), so that all three leave it as it is.
+bool isPlainPageText(std::string_view text) noexcept;
+
 } // namespace orbiclock

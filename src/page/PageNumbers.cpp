@@ -10,15 +10,32 @@ namespace orbiclock {
 
 std::string integerText(std::int64_t value)
 {
-    std::array<char, 24> digits{};
-    const auto [end, error] = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+    std::string text;
+    appendInteger(text, value);
+    return text;
+}
+
+void appendInteger(std::string& out, std::int64_t value)
+{
+    out += std::string_view(IntegerDigits(value));
+}
+
+IntegerDigits::IntegerDigits(std::int64_t value) noexcept
+{
+    // to_chars writes every character it reports, so the rest may stay uninitialised.
+    const auto [end, error] = std::to_chars(m_digits.data(), m_digits.data() + m_digits.size(), value);
     static_cast<void>(error); // 24 characters hold every 64-bit integer
-    return std::string(digits.data(), end);
+    m_size = static_cast<std::size_t>(end - m_digits.data());
 }
 
 std::string pixelText(long double value)
 {
     return integerText(roundHalfAwayToInt32(value));
+}
+
+void appendPixel(std::string& out, long double value)
+{
+    appendInteger(out, roundHalfAwayToInt32(value));
 }
 
 std::string oneDecimalText(long double value)

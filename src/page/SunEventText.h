@@ -2,6 +2,7 @@
 
 #include "astro/DateTime.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -31,9 +32,19 @@ inline constexpr std::int32_t kDuskMarker = -5000;
 void FormatSunEventTime(double& Moment, std::int32_t Marker, bool NextDayRule, double Latitude, DateTime now,
                         std::string& text);
 
+/// FormatSunEventTime with the minute or marker as the number its text spells. Both raise RangeError
+/// for a marker whose opposite has no 32-bit value.
+std::int32_t sunEventMinute(double& Moment, std::int32_t Marker, bool NextDayRule, double Latitude, DateTime now);
+
 /// The time of day of `Moment` (whole days ignored, seconds dropped) in `Pattern`: "hh" the hour in two
 /// digits, "h" without a leading zero, "nn" and "n" the minute likewise, ":" the time separator; other
 /// characters are copied. A negative `Moment` gives "--:--". Example: ("h:nn", 0.25) gives "6:00".
 std::string FormatClockTime(std::string_view Pattern, double Moment);
+
+/// Appends FormatClockTime(Pattern, Moment) to `out`.
+void appendClockTime(std::string& out, std::string_view Pattern, double Moment);
+
+/// FormatClockTime("hh:nn", Moment), held on the stack: every clock's tooltip has four of them.
+std::array<char, 5> twoDigitClockTime(double Moment);
 
 } // namespace orbiclock

@@ -69,5 +69,49 @@ TEST(ScriptCommentText, KeepsQuotesButNothingThatEndsTheLineOrTheScript)
         EXPECT_EQ(scriptCommentText(c.input), c.expected) << c.name;
 }
 
+// The clocks escape in one pass what the functions above escape in two; every hostile name must come
+// out the same, and behind what the fragment already holds.
+TEST(AppendedEscapes, GiveWhatTheTextFunctionsGive)
+{
+    const std::string names[] = {
+        "New York",
+        "O'Hare \"Q\" & <b>",
+        "C:\\x\r\n\ty\x01\x7F",
+        "a\xE2\x80\xA8 b\xE2\x80\xA9",
+        "S\xC3\xA3o Paulo \xE2\x80\xA6",
+        "end\xE2\x80",
+        "</script><!--",
+        "&nbsp;",
+        "",
+        " ",
+    };
+    const std::string before = "var x='";
+    for (const std::string& name : names) {
+        std::string placeName = before;
+        appendPlaceNameScriptString(placeName, name);
+        EXPECT_EQ(placeName, before + scriptStringEscaped(placeNameHtml(name))) << name;
+        std::string string = before;
+        appendScriptString(string, name);
+        EXPECT_EQ(string, before + scriptStringEscaped(name)) << name;
+        std::string comment = before;
+        appendScriptComment(comment, name);
+        EXPECT_EQ(comment, before + scriptCommentText(name)) << name;
+    }
+    std::string out;
+    appendPlaceNameScriptString(out, "O'Hare <x> & \"y\"\\");
+    EXPECT_EQ(out, "O&#39;Hare&nbsp;&lt;x&gt;&nbsp;&amp;&nbsp;&quot;y&quot;\\\\");
+}
+
+TEST(IsPlainPageText, IsFalseForEveryByteAnEscapeMayChange)
+{
+    EXPECT_TRUE(isPlainPageText("dawn=05:12, sunrise=--:--, sunset=20:31, dusk=21:07"));
+    EXPECT_TRUE(isPlainPageText(""));
+    EXPECT_TRUE(isPlainPageText("S\xC3\xA3o Paulo"));
+    const char* const special[] = {"a&b", "a<b", "a>b", "a'b", "a\"b", "a\\b", "a\nb", "a\x01", "a\x7F",
+                                   "a\xE2\x80\xA8"};
+    for (const char* text : special)
+        EXPECT_FALSE(isPlainPageText(text)) << text;
+}
+
 } // namespace
 } // namespace orbiclock

@@ -9,6 +9,7 @@
 #include <limits>
 #include <locale>
 #include <string>
+#include <string_view>
 
 namespace orbiclock {
 namespace {
@@ -70,6 +71,30 @@ TEST(IntegerText, WritesPlainDecimalDigits)
     EXPECT_EQ(integerText(-159), "-159");
     EXPECT_EQ(integerText(1601), "1601");
     EXPECT_EQ(integerText(std::numeric_limits<std::int64_t>::min()), "-9223372036854775808");
+}
+
+TEST(AppendInteger, AppendsWhatIntegerTextWrites)
+{
+    const std::int64_t values[] = {0, 7, -1, 1440, -5000, 2147483647, std::numeric_limits<std::int64_t>::min(),
+                                   std::numeric_limits<std::int64_t>::max()};
+    for (const std::int64_t value : values) {
+        std::string out = "z-index:";
+        appendInteger(out, value);
+        EXPECT_EQ(out, "z-index:" + integerText(value)) << value;
+        EXPECT_EQ(std::string_view(IntegerDigits(value)), integerText(value)) << value;
+    }
+    EXPECT_EQ(integerText(-5000), "-5000");
+}
+
+TEST(AppendPixel, RoundsAndRaisesAsPixelText)
+{
+    std::string out = "left: ";
+    appendPixel(out, 2.5L);
+    appendPixel(out, -2.5L);
+    EXPECT_EQ(out, "left: 3-3");
+    EXPECT_THROW(appendPixel(out, std::numeric_limits<long double>::quiet_NaN()), RangeError);
+    EXPECT_THROW(appendPixel(out, 3e9L), RangeError);
+    EXPECT_EQ(out, "left: 3-3") << "a failed number leaves the text as it was";
 }
 
 TEST(OverlayHourWidth, IsTheOverlayWidthOverTwentyFourRoundedHalfToEven)

@@ -1,9 +1,11 @@
 #include "page/SunEventText.h"
 
+#include "base/OrbiclockError.h"
 #include "support/PageTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -46,6 +48,11 @@ TEST(FormatSunEventTime, GivesTheMinuteOfTheDayOfAnOccurringEvent)
         EXPECT_EQ(text, c.expectedText) << c.name;
         EXPECT_NEAR(moment, c.expectedMoment, 1e-9) << c.name;
         EXPECT_EQ(FormatClockTime("hh:nn", moment), c.expectedClock) << c.name;
+
+        double numberMoment = c.moment;
+        EXPECT_EQ(sunEventMinute(numberMoment, kSunsetMarker, c.nextDayRule, 40.0, june), std::stoi(c.expectedText))
+            << c.name;
+        EXPECT_EQ(numberMoment, moment) << c.name;
     }
 }
 
@@ -96,7 +103,20 @@ TEST(FormatSunEventTime, GivesAMarkerForAMissingEvent)
         EXPECT_EQ(text, c.expected) << c.name;
         EXPECT_EQ(moment, -1.0) << c.name;
         EXPECT_EQ(FormatClockTime("hh:nn", moment), "--:--") << c.name;
+
+        double numberMoment = 0.0;
+        EXPECT_EQ(sunEventMinute(numberMoment, c.marker, true, c.latitude, localTime(2024, c.month, 15, 12)),
+                  std::stoi(c.expected))
+            << c.name;
+        EXPECT_EQ(numberMoment, -1.0) << c.name;
     }
+}
+
+TEST(SunEventMinute, RaisesForAMarkerWithoutAnOpposite)
+{
+    double moment = 0.0;
+    EXPECT_THROW(sunEventMinute(moment, std::numeric_limits<std::int32_t>::min(), false, 20.0, localTime(2024, 6, 1)),
+                 RangeError);
 }
 
 TEST(FormatSunEventTime, TreatsAMomentThatIsNoNumberAsMissing)
@@ -132,6 +152,27 @@ TEST(FormatClockTime, WritesTheTimeOfDayInThePattern)
     };
     for (const Case& c : cases)
         EXPECT_EQ(FormatClockTime(c.pattern, c.moment), c.expected) << c.pattern << " " << c.moment;
+}
+
+// Every tooltip writes its four times through the short form; it must give what the pattern gives.
+TEST(TwoDigitClockTime, WritesWhatTheHhNnPatternWrites)
+{
+    const double moments[] = {-1.0,         0.0,        kMinute,         0.25,     0.5 + 59.5 * kMinute,
+                              1 - kMinute / 120, 1 + 10 * kMinute, kSomeDay + 0.75, 13.0 / 24, 1439.999 * kMinute};
+    for (const double moment : moments) {
+        const std::array<char, 5> time = twoDigitClockTime(moment);
+        EXPECT_EQ(std::string(time.data(), time.size()), FormatClockTime("hh:nn", moment)) << moment;
+    }
+    const std::array<char, 5> quarter = twoDigitClockTime(0.25 + 5 * kMinute);
+    EXPECT_EQ(std::string(quarter.data(), quarter.size()), "06:05");
+}
+
+TEST(AppendClockTime, AppendsToWhatIsThere)
+{
+    std::string out = "dawn=";
+    appendClockTime(out, "h:nn", 0.25);
+    appendClockTime(out, " hh", -2.0);
+    EXPECT_EQ(out, "dawn=6:00--:--");
 }
 
 } // namespace
