@@ -294,8 +294,14 @@ bool tryMomentOfDepression(const TLocation& location, bool morning, double appro
     SunMemory& memory = tSunMemory;
     const double phi = location.Latitude;
     if (!memory.latitudeUsed || memory.latitudeBits != bitsOf(phi)) {
-        memory.latitudeTangent = TProtoDate::TanDeg(phi);
-        memory.latitudeCosine = TProtoDate::CosDeg(phi);
+        // The sines with the exact reduction above: the extended library's reduction of latitudes
+        // beyond 45° alone cost more than the rest of a row's event.
+        const double reduced = reducedDegrees(phi);
+        const long double sinPhi = sinOfDegrees(reduced, 0);
+        const long double cosPhi = sinOfDegrees(reduced, 1);
+        // At a pole the extended functions give a huge tangent and a tiny cosine, never a division by 0.
+        memory.latitudeCosine = cosPhi != 0.0L ? cosPhi : TProtoDate::CosDeg(phi);
+        memory.latitudeTangent = cosPhi != 0.0L ? sinPhi / cosPhi : TProtoDate::TanDeg(phi);
         memory.latitudeBits = bitsOf(phi);
         memory.latitudeUsed = true;
     }

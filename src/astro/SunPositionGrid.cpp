@@ -30,7 +30,7 @@
 // 5.6e-10° · 12 reaches 0.036° only where that sine is below 2e-7, within a hair of a latitude where
 // the sun just touches the depression; there a value may move by its last unit and an event could
 // appear or vanish, as any rounding of the model could do. The rounding of the interpolation itself
-// (long double, weights summing to 1, |weight| ≤ 1) is below 1e-18. SunPositionGrid_test checks the
+// (double, weights summing to 1, |weight| ≤ 1) is below 1e-15 of sin δ and 1e-17 day. SunPositionGrid_test checks the
 // bound against the full evaluation at moments from 1850 to 2200.
 
 #include "astro/SunPositionGrid.h"
@@ -47,16 +47,14 @@ namespace {
 
 /// Grid nodes per day: h = 1/4 day, a power of two, so node moments and the position between two
 /// nodes are exact.
-constexpr long double kNodesPerDay = 4.0L;
+constexpr double kNodesPerDay = 4.0;
 
-/// Beyond this many days from J2000 the grid index would lose its exactness (and the model its
-/// meaning): such moments are evaluated in full.
-constexpr long double kGridReachDays = 1e12L;
-
-/// One grid node: its index (days since J2000 times kNodesPerDay) and the exact position there.
+/// One grid node: its index (days since J2000 times kNodesPerDay) and the exact position there,
+/// stored in double: 1e-16 relative is 1e-14° of declination and 1e-18 day of the equation of time.
 struct GridNode {
     std::int64_t index = 0;
-    SunPosition position;
+    double sinDeclination = 0.0;
+    double equationOfTime = 0.0;
     bool used = false;
 };
 
@@ -73,46 +71,54 @@ long double centuriesOfDays(long double daysSinceJ2000) noexcept
     return daysSinceJ2000 / 36525.0L;
 }
 
-const SunPosition& nodeAt(std::int64_t index)
+const GridNode& nodeAt(std::int64_t index)
 {
     GridNode& node = tGridMemory.nodes[static_cast<std::size_t>(index) % tGridMemory.nodes.size()];
     if (!node.used || node.index != index) {
-        node.position = exactSunPosition(centuriesOfDays(static_cast<long double>(index) / kNodesPerDay));
-        node.index = index;
-        node.used = true;
+        const SunPosition exact =
+            exactSunPosition(centuriesOfDays(static_cast<long double>(index) / static_cast<long double>(kNodesPerDay)));
+        node = {index, static_cast<double>(exact.sinDeclination), static_cast<double>(exact.equationOfTime), true};
     }
-    return node.position;
+    return node;
 }
 
 } // namespace
 
 SunPosition gridSunPosition(double dynamicalMoment)
 {
-    const long double days = static_cast<long double>(dynamicalMoment) - static_cast<long double>(TProtoDate::J2000);
-    if (!(std::fabs(days) < kGridReachDays))
-        return exactSunPosition(centuriesOfDays(days));
+    // Between half and twice J2000 (the years 1000 to 4000) the difference below is exact (Sterbenz),
+    // and so are the scaling by a power of two and the fraction p: the interpolation runs in double
+    // (its roundings, about 1e-16 of the values with weights of at most 1 in size, stay 1e4 times
+    // below the interpolation error above). Other moments are evaluated in full.
+    constexpr double kJ2000 = TProtoDate::J2000;
+    if (!(dynamicalMoment >= kJ2000 / 2.0 && dynamicalMoment <= kJ2000 * 2.0))
+        return exactSunPosition(centuriesOfDays(static_cast<long double>(dynamicalMoment) - kJ2000));
 
     // The moment lies in [x0, x1); p from 0 to 1 across that interval, nodes at p = −1, 0, 1, 2.
-    const long double scaled = days * kNodesPerDay;
-    const long double below = std::floor(scaled);
+    const double scaled = (dynamicalMoment - kJ2000) * kNodesPerDay;
+    const double below = std::floor(scaled);
     const auto index = static_cast<std::int64_t>(below);
-    const long double p = scaled - below;
-    const long double pPlus1 = p + 1.0L;
-    const long double pMinus1 = p - 1.0L;
-    const long double pMinus2 = p - 2.0L;
-    const std::array<long double, 4> weights = {
-        -p * pMinus1 * pMinus2 / 6.0L,
-        pPlus1 * pMinus1 * pMinus2 / 2.0L,
-        -pPlus1 * p * pMinus2 / 2.0L,
-        pPlus1 * p * pMinus1 / 6.0L,
+    const double p = scaled - below;
+    const double pPlus1 = p + 1.0;
+    const double pMinus1 = p - 1.0;
+    const double pMinus2 = p - 2.0;
+    constexpr double kSixth = 1.0 / 6.0;
+    const double pTimesMinus1 = p * pMinus1;
+    const double plus1TimesMinus2 = pPlus1 * pMinus2;
+    const std::array<double, 4> weights = {
+        -pTimesMinus1 * pMinus2 * kSixth,
+        plus1TimesMinus2 * pMinus1 * 0.5,
+        -plus1TimesMinus2 * p * 0.5,
+        pTimesMinus1 * pPlus1 * kSixth,
     };
-    SunPosition result{0.0L, 0.0L};
-    for (std::int64_t k = 0; k < 4; ++k) {
-        const SunPosition& node = nodeAt(index - 1 + k);
-        result.sinDeclination += weights[static_cast<std::size_t>(k)] * node.sinDeclination;
-        result.equationOfTime += weights[static_cast<std::size_t>(k)] * node.equationOfTime;
+    double sinDeclination = 0.0;
+    double equationOfTime = 0.0;
+    for (std::size_t k = 0; k < 4; ++k) {
+        const GridNode& node = nodeAt(index - 1 + static_cast<std::int64_t>(k));
+        sinDeclination += weights[k] * node.sinDeclination;
+        equationOfTime += weights[k] * node.equationOfTime;
     }
-    return result;
+    return {sinDeclination, equationOfTime};
 }
 
 void forgetSunPositionGrid() noexcept

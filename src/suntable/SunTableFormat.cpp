@@ -106,10 +106,13 @@ double SunEventDayFraction(double eventMoment, std::int32_t code, std::int32_t m
     return eventMoment;
 }
 
-std::string formatSunTableValue(double value)
+namespace {
+
+/// Writes `value` as formatSunTableValue does, with `decimalPoint` as the separator.
+void appendSunTableValue(std::string& text, double value, std::string_view decimalPoint)
 {
     // Table values are small; they are formatted from the exact binary value with integer arithmetic,
-    // which gives printf's correctly rounded digits without its cost (a thousand lines per update).
+    // which gives printf's correctly rounded digits without its cost (four thousand values per update).
     // Below 2^20 a double's step is far below 10^-7, so this agrees with the nudge below bit for bit.
     if (std::isfinite(value) && std::fabs(value) < 1048576.0) {
         const auto bits = std::bit_cast<std::uint64_t>(value);
@@ -128,26 +131,25 @@ std::string formatSunTableValue(double value)
             if (remainder >= static_cast<Wide>(1) << (shift - 1))
                 ++units;
         } // a smaller shift is a value below 2^-47: it rounds to 0
-        // Digits from the right: seven decimals, the separator, at least one integer digit, the sign.
-        char digits[32];
-        char* p = digits + sizeof digits;
+        // Digits from the right: seven decimals, then at least one integer digit.
+        char fraction[7];
         std::uint64_t rest = units;
-        for (int i = 0; i < 7; ++i) {
-            *--p = static_cast<char>('0' + rest % 10);
+        for (int i = 6; i >= 0; --i) {
+            fraction[i] = static_cast<char>('0' + rest % 10);
             rest /= 10;
         }
-        const std::string_view fraction(p, 7);
+        char whole[24];
+        char* p = whole + sizeof whole;
         do {
             *--p = static_cast<char>('0' + rest % 10);
             rest /= 10;
         } while (rest != 0);
-        std::string text;
         if (negative && units != 0) // a value that rounds to zero shows no sign
-            text += '-';
-        text.append(p, static_cast<std::size_t>(fraction.data() - p));
-        text += std::localeconv()->decimal_point;
-        text += fraction;
-        return text;
+            *--p = '-';
+        text.append(p, static_cast<std::size_t>(whole + sizeof whole - p));
+        text.append(decimalPoint);
+        text.append(fraction, sizeof fraction);
+        return;
     }
     // printf rounds an exact tie to even; the picture rounds it away from zero. One step away from
     // zero puts the value just past the tie, where printf's correct rounding agrees.
@@ -156,33 +158,50 @@ std::string formatSunTableValue(double value)
                                                   : -std::numeric_limits<double>::infinity());
     char buf[400];
     std::snprintf(buf, sizeof buf, "%.7f", value);
-    std::string text = buf;
+    std::string_view printed = buf;
     // A value that rounds to zero shows no sign.
-    if (text.front() == '-' && text.find_first_of("123456789") == std::string::npos)
-        text.erase(0, 1);
+    if (printed.front() == '-' && printed.find_first_of("123456789") == std::string_view::npos)
+        printed.remove_prefix(1);
+    text.append(printed);
+}
+
+} // namespace
+
+std::string formatSunTableValue(double value)
+{
+    std::string text;
+    appendSunTableValue(text, value, std::localeconv()->decimal_point);
     return text;
+}
+
+void appendSunTableLine(std::string& text, std::int32_t y, const SunTableLine& values, std::string_view decimalPoint)
+{
+    if (y >= 0 && y <= 9999) {
+        const char row[4] = {static_cast<char>('0' + y / 1000), static_cast<char>('0' + y / 100 % 10),
+                             static_cast<char>('0' + y / 10 % 10), static_cast<char>('0' + y % 10)};
+        text.append(row, sizeof row);
+    } else {
+        char row[16];
+        std::snprintf(row, sizeof row, "%04d", static_cast<int>(y));
+        text.append(row);
+    }
+    for (double value : {values.dawn, values.sunrise, values.sunset, values.dusk}) {
+        // Two spaces before a value; a minus sign takes the second. No other text of a line has two
+        // spaces before a minus.
+        text.append("  ");
+        const std::size_t start = text.size();
+        appendSunTableValue(text, value, decimalPoint);
+        if (text[start] == '-')
+            text.erase(start - 1, 1);
+    }
 }
 
 std::string formatSunTableLine(std::int32_t y, const SunTableLine& values)
 {
-    char row[16];
-    std::snprintf(row, sizeof row, "%04d", static_cast<int>(y));
-    std::string line = row;
-    for (double value : {values.dawn, values.sunrise, values.sunset, values.dusk})
-        line += "  " + formatSunTableValue(value);
-
-    std::string result;
-    result.reserve(line.size());
-    for (std::size_t i = 0; i < line.size();) {
-        if (line.compare(i, 3, "  -") == 0) {
-            result += " -";
-            i += 3;
-        } else {
-            result += line[i];
-            ++i;
-        }
-    }
-    return result;
+    std::string line;
+    line.reserve(kSunTableLineLength);
+    appendSunTableLine(line, y, values, std::localeconv()->decimal_point);
+    return line;
 }
 
 std::int32_t parseSunTableRow(std::string_view line)
