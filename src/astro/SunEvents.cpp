@@ -200,10 +200,20 @@ struct SunMemory {
         bool used = false;
     };
 
+    /// The sine of the sun's declination at a trial moment of the searches (universal time). The sun
+    /// table's rows all stand at longitude 0, so they share a handful of trial moments.
+    struct TrialSun {
+        std::uint64_t momentBits = 0;
+        long double sinDeclination = 0.0L;
+        bool used = false;
+    };
+
     std::array<DayCorrection, 4> corrections{};
     std::size_t nextCorrection = 0;
     std::array<Depression, 2> depressions{};
     std::size_t nextDepression = 0;
+    std::array<TrialSun, 8> trialSuns{};
+    std::size_t nextTrialSun = 0;
     std::uint64_t latitudeBits = 0;  ///< the latitude whose TanDeg and CosDeg are kept
     bool latitudeUsed = false;
     long double latitudeTangent = 0.0L;
@@ -287,9 +297,27 @@ long double depressionSine(double alphaDeg)
     return entry.sine;
 }
 
+/// The sine of the sun's declination at universal moment t; `trial` remembers it for later trials.
+long double sinDeclinationAt(double t, bool trial)
+{
+    if (!trial)
+        return gridSunPosition(TProtoDate::DynamicalFromUniversal(t)).sinDeclination;
+    SunMemory& memory = tSunMemory;
+    const std::uint64_t key = bitsOf(t);
+    for (const SunMemory::TrialSun& entry : memory.trialSuns)
+        if (entry.used && entry.momentBits == key)
+            return entry.sinDeclination;
+    const long double sine = gridSunPosition(TProtoDate::DynamicalFromUniversal(t)).sinDeclination;
+    memory.trialSuns[memory.nextTrialSun] = {key, sine, true};
+    memory.nextTrialSun = (memory.nextTrialSun + 1) % memory.trialSuns.size();
+    return sine;
+}
+
 /// MomentOfDepression without the exception: false when the sun never reaches the depression
-/// (|s| > 1), so that the trials of the searches cost no exception.
-bool tryMomentOfDepression(const TLocation& location, bool morning, double approx, double alphaDeg, double& result)
+/// (|s| > 1), so that the trials of the searches cost no exception. `trial` marks the searches' trial
+/// moments, whose sun is remembered.
+bool tryMomentOfDepression(const TLocation& location, bool morning, double approx, double alphaDeg, bool trial,
+                           double& result)
 {
     SunMemory& memory = tSunMemory;
     const double phi = location.Latitude;
@@ -309,7 +337,7 @@ bool tryMomentOfDepression(const TLocation& location, bool morning, double appro
     const long double cosPhi = memory.latitudeCosine;
     const double t = TProtoDate::UniversalFromLocal(approx, location);
     // The declination's tangent and cosine from its sine: |δ| < 24°, so the cosine is far from 0.
-    const long double sinDelta = gridSunPosition(TProtoDate::DynamicalFromUniversal(t)).sinDeclination;
+    const long double sinDelta = sinDeclinationAt(t, trial);
     const long double cosDelta = std::sqrt(1.0L - sinDelta * sinDelta);
     const long double tanDelta = sinDelta / cosDelta;
     const auto s = static_cast<double>(tanPhi * tanDelta + depressionSine(alphaDeg) / (cosDelta * cosPhi));
@@ -334,7 +362,7 @@ double trialMoment(const TLocation& location, bool morning, double approx, doubl
 {
     try {
         double result = 0.0;
-        return tryMomentOfDepression(location, morning, approx, alphaDeg, result) ? result : 0.0;
+        return tryMomentOfDepression(location, morning, approx, alphaDeg, true, result) ? result : 0.0;
     } catch (...) {
         return 0.0;
     }
@@ -344,7 +372,7 @@ double trialMoment(const TLocation& location, bool morning, double approx, doubl
 double refinedMoment(const TLocation& location, bool morning, double approx, double alphaDeg)
 {
     double result = 0.0;
-    if (!tryMomentOfDepression(location, morning, approx, alphaDeg, result))
+    if (!tryMomentOfDepression(location, morning, approx, alphaDeg, false, result))
         throw InvalidOperationError("Bogus time");
     return result;
 }
@@ -474,7 +502,7 @@ double TProtoDate::EquationOfTime(double t)
 double TProtoDate::MomentOfDepression(const TLocation& location, bool morning, double approx, double alphaDeg)
 {
     double result = 0.0;
-    if (!tryMomentOfDepression(location, morning, approx, alphaDeg, result))
+    if (!tryMomentOfDepression(location, morning, approx, alphaDeg, false, result))
         throw InvalidOperationError("Bogus time");
     return result;
 }
@@ -484,7 +512,7 @@ double TProtoDate::SafeMomentOfDepression(const TLocation& location, bool mornin
 {
     try {
         double result = 0.0;
-        return tryMomentOfDepression(location, morning, approx, alphaDeg, result) ? result : 0.0;
+        return tryMomentOfDepression(location, morning, approx, alphaDeg, false, result) ? result : 0.0;
     } catch (...) {
         return 0.0;
     }
