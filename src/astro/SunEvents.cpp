@@ -86,7 +86,8 @@ constexpr long double kOneOverTwoPi = 0.15915494309189533577L;
 // than the declination by about 1/sin(hour angle): an error of 1e-13° reaches 0.036° only where that
 // sine is below 3e-12. So a value moves by at most one unit of its seventh decimal (where it lies on a
 // rounding boundary), and an event is won or lost only within that sliver of latitude; the reference
-// tables of the sun table tests check both.
+// tables of the sun table tests check both. The events take the position between grid moments from
+// SunPositionGrid, whose interpolation error (below 6e-10° of declination) is bounded there.
 /// The angle in degrees less whole turns, exactly, as a double (|result| < 720°).
 double reducedDegrees(long double degrees) noexcept
 {
@@ -258,7 +259,7 @@ double solarLongitudeAt(long double c)
     return static_cast<double>(moduloOf(lambda + aberrationAt(c) + nutationAt(c), 360.0L));
 }
 
-/// 1/2π times the equation of time's sum of terms, before EquationOfTime's limit of ±12 hours.
+/// The equation of time in days (its sum of terms over 2π), before EquationOfTime's limit of ±12 hours.
 long double equationOfTimeAt(long double c)
 {
     const long double lambda = poly(c, {280.46645L, 36000.76983L, 0.0003032L});
