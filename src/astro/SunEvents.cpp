@@ -324,13 +324,15 @@ bool tryMomentOfDepression(const TLocation& location, bool morning, double appro
     const double phi = location.Latitude;
     if (!memory.latitudeUsed || memory.latitudeBits != bitsOf(phi)) {
         // The sines with the exact reduction above: the extended library's reduction of latitudes
-        // beyond 45° alone cost more than the rest of a row's event.
-        const double reduced = reducedDegrees(phi);
+        // beyond 45° alone cost more than the rest of a row's event. At a pole the extended functions
+        // give a huge tangent and a tiny cosine, never a division by 0; a latitude that is no number
+        // goes to them too.
+        const double reduced = std::fabs(phi) <= 360.0 ? reducedDegrees(phi) : 0.0;
         const long double sinPhi = sinOfDegrees(reduced, 0);
         const long double cosPhi = sinOfDegrees(reduced, 1);
-        // At a pole the extended functions give a huge tangent and a tiny cosine, never a division by 0.
-        memory.latitudeCosine = cosPhi != 0.0L ? cosPhi : TProtoDate::CosDeg(phi);
-        memory.latitudeTangent = cosPhi != 0.0L ? sinPhi / cosPhi : TProtoDate::TanDeg(phi);
+        const bool ownSines = std::fabs(phi) <= 360.0 && cosPhi != 0.0L;
+        memory.latitudeCosine = ownSines ? cosPhi : TProtoDate::CosDeg(phi);
+        memory.latitudeTangent = ownSines ? sinPhi / cosPhi : TProtoDate::TanDeg(phi);
         memory.latitudeBits = bitsOf(phi);
         memory.latitudeUsed = true;
     }
