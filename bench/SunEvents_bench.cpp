@@ -1,6 +1,7 @@
 // The sun table computes dawn, sunrise, sunset and dusk at longitude 0 for every row of the reference
 // map, 1049 rows from 85°N to 80°S, on every update. The "NoReuse" variants forget the remembered sun
-// positions before every event, which is what evaluating every moment afresh costs.
+// positions (the grid nodes the events interpolate between) before every event, which is what an event
+// costs when nothing before it shared its day.
 
 #include "astro/Location.h"
 #include "astro/MapProjection.h"

@@ -10,6 +10,7 @@
 #include "astro/Location.h"
 #include "astro/StandardDate.h"
 #include "astro/SunPositionCache.h"
+#include "astro/SunPositionGrid.h"
 
 #include <algorithm>
 #include <array>
@@ -85,7 +86,8 @@ constexpr long double kOneOverTwoPi = 0.15915494309189533577L;
 // than the declination by about 1/sin(hour angle): an error of 1e-13° reaches 0.036° only where that
 // sine is below 3e-12. So a value moves by at most one unit of its seventh decimal (where it lies on a
 // rounding boundary), and an event is won or lost only within that sliver of latitude; the reference
-// tables of the sun table tests check both.
+// tables of the sun table tests check both. The events take the position between grid moments from
+// SunPositionGrid, whose interpolation error (below 6e-10° of declination) is bounded there.
 /// The angle in degrees less whole turns, exactly, as a double (|result| < 720°).
 double reducedDegrees(long double degrees) noexcept
 {
@@ -180,24 +182,16 @@ long double moduloOf(long double x, long double y)
     return x - y * static_cast<long double>(floorOf(x / y));
 }
 
-/// What the sun events remember between calls on this thread. The sun table evaluates the same trial
-/// moments for every row of a day (all rows share longitude 0), moves through the rows one latitude at a
-/// time, and uses two depressions; every clock of the page repeats the pattern with its own longitude.
-/// The memories hold results of pure functions of their keys, so they never change a result.
+/// What the sun events remember between calls on this thread, besides the grid of sun positions
+/// (SunPositionGrid): the sun table moves through its rows one latitude at a time and uses two
+/// depressions, and every evaluation needs the ephemeris correction of its year. The memories hold
+/// results of pure functions of their keys, so they never change a result.
 /// Trivially constructed: no allocation, no locking.
 struct SunMemory {
     /// The ephemeris correction depends on the year only; kept per day [day, day + 1).
     struct DayCorrection {
         double day = 0.0;
         double correction = 0.0;
-        bool used = false;
-    };
-    /// The sun's declination at a universal moment with the two functions of it the depression needs.
-    struct Declination {
-        double moment = 0.0;
-        double declination = 0.0;
-        long double tangent = 0.0L; ///< TanDeg(declination)
-        long double cosine = 0.0L;  ///< CosDeg(declination)
         bool used = false;
     };
     /// SinDeg of a depression.
@@ -207,12 +201,20 @@ struct SunMemory {
         bool used = false;
     };
 
+    /// The sine of the sun's declination at a trial moment of the searches (universal time). The sun
+    /// table's rows all stand at longitude 0, so they share a handful of trial moments.
+    struct TrialSun {
+        std::uint64_t momentBits = 0;
+        long double sinDeclination = 0.0L;
+        bool used = false;
+    };
+
     std::array<DayCorrection, 4> corrections{};
     std::size_t nextCorrection = 0;
-    std::array<Declination, 8> declinations{};
-    std::size_t nextDeclination = 0;
     std::array<Depression, 2> depressions{};
     std::size_t nextDepression = 0;
+    std::array<TrialSun, 8> trialSuns{};
+    std::size_t nextTrialSun = 0;
     std::uint64_t latitudeBits = 0;  ///< the latitude whose TanDeg and CosDeg are kept
     bool latitudeUsed = false;
     long double latitudeTangent = 0.0L;
@@ -257,27 +259,29 @@ double solarLongitudeAt(long double c)
     return static_cast<double>(moduloOf(lambda + aberrationAt(c) + nutationAt(c), 360.0L));
 }
 
-/// The sun's declination at universal moment t in degrees, from the obliquity and the solar longitude,
-/// with its tangent and cosine. `remember` keeps it for later calls at the same moment; the searches
-/// remember their trial moments, which recur, and not their refined ones, which do not.
-SunMemory::Declination solarDeclination(double t, bool remember)
+/// The equation of time in days (its sum of terms over 2π), before EquationOfTime's limit of ±12 hours.
+long double equationOfTimeAt(long double c)
 {
-    SunMemory& memory = tSunMemory;
-    const std::uint64_t key = bitsOf(t);
-    for (const SunMemory::Declination& entry : memory.declinations)
-        if (entry.used && bitsOf(entry.moment) == key)
-            return entry;
+    const long double lambda = poly(c, {280.46645L, 36000.76983L, 0.0003032L});
+    const long double anomaly = poly(c, {357.52910L, 35999.05030L, -0.0001559L, -0.00000048L});
+    const long double eccentricity = poly(c, {0.016708617L, -0.000042037L, -0.0000001236L});
+    const long double halfTan = TProtoDate::TanDeg(static_cast<long double>(obliquityAt(c)) / 2.0L);
+    const long double y = halfTan * halfTan;
+    const double twoLambda = reducedDegrees(2.0L * lambda);
+    const double sinTwoLambda = sinOfDegrees(twoLambda, 0);
+    const double cosTwoLambda = sinOfDegrees(twoLambda, 1);
+    const long double sinAnomaly = sunSinDeg(anomaly);
+    return kOneOverTwoPi * (y * sinTwoLambda - 2.0L * eccentricity * sinAnomaly +
+                            4.0L * eccentricity * y * sinAnomaly * cosTwoLambda -
+                            0.5L * y * y * sunSinDeg(4.0L * lambda) -
+                            1.25L * eccentricity * eccentricity * sunSinDeg(2.0L * anomaly));
+}
 
-    const long double c = TProtoDate::JulianCenturies(t);
-    const auto declination = static_cast<double>(
-        TProtoDate::ArcSinDeg(sunSinDeg(obliquityAt(c)) * sunSinDeg(solarLongitudeAt(c))));
-    const SunMemory::Declination entry{t, declination, TProtoDate::TanDeg(declination), TProtoDate::CosDeg(declination),
-                                       true};
-    if (remember) {
-        memory.declinations[memory.nextDeclination] = entry;
-        memory.nextDeclination = (memory.nextDeclination + 1) % memory.declinations.size();
-    }
-    return entry;
+/// The equation of time limited to ±12 hours, as EquationOfTime returns it.
+double limitedEquationOfTime(long double equation)
+{
+    return static_cast<double>(TProtoDate::Signum(static_cast<double>(equation)) *
+                               std::min(std::fabs(equation), TProtoDate::HoursToDays(12.0L)));
 }
 
 /// SinDeg of a depression, remembered for the two a day's events use.
@@ -294,24 +298,52 @@ long double depressionSine(double alphaDeg)
     return entry.sine;
 }
 
+/// The sine of the sun's declination at universal moment t; `trial` remembers it for later trials.
+long double sinDeclinationAt(double t, bool trial)
+{
+    if (!trial)
+        return gridSunPosition(TProtoDate::DynamicalFromUniversal(t)).sinDeclination;
+    SunMemory& memory = tSunMemory;
+    const std::uint64_t key = bitsOf(t);
+    for (const SunMemory::TrialSun& entry : memory.trialSuns)
+        if (entry.used && entry.momentBits == key)
+            return entry.sinDeclination;
+    const long double sine = gridSunPosition(TProtoDate::DynamicalFromUniversal(t)).sinDeclination;
+    memory.trialSuns[memory.nextTrialSun] = {key, sine, true};
+    memory.nextTrialSun = (memory.nextTrialSun + 1) % memory.trialSuns.size();
+    return sine;
+}
+
 /// MomentOfDepression without the exception: false when the sun never reaches the depression
-/// (|s| > 1), so that the trials of the searches cost no exception.
-bool tryMomentOfDepression(const TLocation& location, bool morning, double approx, double alphaDeg, bool remember,
+/// (|s| > 1), so that the trials of the searches cost no exception. `trial` marks the searches' trial
+/// moments, whose sun is remembered.
+bool tryMomentOfDepression(const TLocation& location, bool morning, double approx, double alphaDeg, bool trial,
                            double& result)
 {
     SunMemory& memory = tSunMemory;
     const double phi = location.Latitude;
     if (!memory.latitudeUsed || memory.latitudeBits != bitsOf(phi)) {
-        memory.latitudeTangent = TProtoDate::TanDeg(phi);
-        memory.latitudeCosine = TProtoDate::CosDeg(phi);
+        // The sines with the exact reduction above: the extended library's reduction of latitudes
+        // beyond 45° alone cost more than the rest of a row's event. At a pole the extended functions
+        // give a huge tangent and a tiny cosine, never a division by 0; a latitude that is no number
+        // goes to them too.
+        const double reduced = std::fabs(phi) <= 360.0 ? reducedDegrees(phi) : 0.0;
+        const long double sinPhi = sinOfDegrees(reduced, 0);
+        const long double cosPhi = sinOfDegrees(reduced, 1);
+        const bool ownSines = std::fabs(phi) <= 360.0 && cosPhi != 0.0L;
+        memory.latitudeCosine = ownSines ? cosPhi : TProtoDate::CosDeg(phi);
+        memory.latitudeTangent = ownSines ? sinPhi / cosPhi : TProtoDate::TanDeg(phi);
         memory.latitudeBits = bitsOf(phi);
         memory.latitudeUsed = true;
     }
     const long double tanPhi = memory.latitudeTangent;
     const long double cosPhi = memory.latitudeCosine;
     const double t = TProtoDate::UniversalFromLocal(approx, location);
-    const SunMemory::Declination sun = solarDeclination(t, remember);
-    const auto s = static_cast<double>(tanPhi * sun.tangent + depressionSine(alphaDeg) / (sun.cosine * cosPhi));
+    // The declination's tangent and cosine from its sine: |δ| < 24°, so the cosine is far from 0.
+    const long double sinDelta = sinDeclinationAt(t, trial);
+    const long double cosDelta = std::sqrt(1.0L - sinDelta * sinDelta);
+    const long double tanDelta = sinDelta / cosDelta;
+    const auto s = static_cast<double>(tanPhi * tanDelta + depressionSine(alphaDeg) / (cosDelta * cosPhi));
     if (!(std::fabs(s) <= 1.0)) {
         if (std::isnan(s))
             throw InvalidOperationError("Invalid floating point operation");
@@ -320,11 +352,15 @@ bool tryMomentOfDepression(const TLocation& location, bool morning, double appro
     const auto offset = static_cast<double>(moduloOf(TProtoDate::ArcSinDeg(s) / 360.0L + 0.5L, 1.0L) - 0.5L);
     const auto day = static_cast<long double>(floorOf(approx));
     const long double apparent = morning ? day + 0.25L - offset : day + 0.75L + offset;
-    result = TProtoDate::LocalFromApparent(static_cast<double>(apparent));
+    // LocalFromApparent with the equation of time from the grid.
+    const auto apparentMoment = static_cast<double>(apparent);
+    const long double equation =
+        gridSunPosition(TProtoDate::DynamicalFromUniversal(apparentMoment)).equationOfTime;
+    result = static_cast<double>(static_cast<long double>(apparentMoment) - limitedEquationOfTime(equation));
     return true;
 }
 
-/// A trial of the searches: SafeMomentOfDepression, remembering the sun at the trial moment.
+/// A trial of the searches: SafeMomentOfDepression.
 double trialMoment(const TLocation& location, bool morning, double approx, double alphaDeg) noexcept
 {
     try {
@@ -335,8 +371,7 @@ double trialMoment(const TLocation& location, bool morning, double approx, doubl
     }
 }
 
-/// The refining step of the searches: MomentOfDepression at the trial's result, which no other row or
-/// event shares, so the sun there is not remembered.
+/// The refining step of the searches: MomentOfDepression at the trial's result.
 double refinedMoment(const TLocation& location, bool morning, double approx, double alphaDeg)
 {
     double result = 0.0;
@@ -347,9 +382,16 @@ double refinedMoment(const TLocation& location, bool morning, double approx, dou
 
 } // namespace
 
+SunPosition exactSunPosition(long double centuries)
+{
+    return {static_cast<long double>(sunSinDeg(obliquityAt(centuries))) * sunSinDeg(solarLongitudeAt(centuries)),
+            equationOfTimeAt(centuries)};
+}
+
 void clearSunPositionCache() noexcept
 {
     tSunMemory = SunMemory{};
+    forgetSunPositionGrid();
 }
 
 // ---- Time scales -------------------------------------------------------------------------------
@@ -455,22 +497,7 @@ double TProtoDate::Aberration(double t)
 
 double TProtoDate::EquationOfTime(double t)
 {
-    const long double c = JulianCenturies(t);
-    const long double lambda = poly(c, {280.46645L, 36000.76983L, 0.0003032L});
-    const long double anomaly = poly(c, {357.52910L, 35999.05030L, -0.0001559L, -0.00000048L});
-    const long double eccentricity = poly(c, {0.016708617L, -0.000042037L, -0.0000001236L});
-    const long double halfTan = TanDeg(static_cast<long double>(obliquityAt(c)) / 2.0L);
-    const long double y = halfTan * halfTan;
-    const double twoLambda = reducedDegrees(2.0L * lambda);
-    const double sinTwoLambda = sinOfDegrees(twoLambda, 0);
-    const double cosTwoLambda = sinOfDegrees(twoLambda, 1);
-    const long double sinAnomaly = sunSinDeg(anomaly);
-    const long double equation =
-        kOneOverTwoPi * (y * sinTwoLambda - 2.0L * eccentricity * sinAnomaly +
-                         4.0L * eccentricity * y * sinAnomaly * cosTwoLambda -
-                         0.5L * y * y * sunSinDeg(4.0L * lambda) - 1.25L * eccentricity * eccentricity * sunSinDeg(2.0L * anomaly));
-    return static_cast<double>(Signum(static_cast<double>(equation)) *
-                               std::min(std::fabs(equation), HoursToDays(12.0L)));
+    return limitedEquationOfTime(equationOfTimeAt(JulianCenturies(t)));
 }
 
 // ---- Depression of the sun ---------------------------------------------------------------------
@@ -478,7 +505,7 @@ double TProtoDate::EquationOfTime(double t)
 double TProtoDate::MomentOfDepression(const TLocation& location, bool morning, double approx, double alphaDeg)
 {
     double result = 0.0;
-    if (!tryMomentOfDepression(location, morning, approx, alphaDeg, true, result))
+    if (!tryMomentOfDepression(location, morning, approx, alphaDeg, false, result))
         throw InvalidOperationError("Bogus time");
     return result;
 }
@@ -488,7 +515,7 @@ double TProtoDate::SafeMomentOfDepression(const TLocation& location, bool mornin
 {
     try {
         double result = 0.0;
-        return tryMomentOfDepression(location, morning, approx, alphaDeg, true, result) ? result : 0.0;
+        return tryMomentOfDepression(location, morning, approx, alphaDeg, false, result) ? result : 0.0;
     } catch (...) {
         return 0.0;
     }

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -182,12 +183,17 @@ void SunTableBuild::write()
     m_gmtLocation.Longitude = 0.0;
     m_gmtLocation.Zone = 0.0;
 
-    // Formatted here, in row order: the decimal separator is the calling thread's locale.
-    AtomicFile out(m_file);
+    // Formatted here, in row order: the decimal separator is the calling thread's locale, read once.
+    // The whole text is written at once (about 52 kB).
+    const std::string decimalPoint = std::localeconv()->decimal_point;
+    std::string text;
+    text.reserve(m_rows.size() * (kSunTableLineLength + 2 + decimalPoint.size()));
     for (std::size_t k = 0; k < m_rows.size(); ++k) {
-        out.write(formatSunTableLine(m_rows[k].y, m_values[k]));
-        out.write("\r\n");
+        appendSunTableLine(text, m_rows[k].y, m_values[k], decimalPoint);
+        text.append("\r\n");
     }
+    AtomicFile out(m_file);
+    out.write(text);
     out.commit();
 }
 

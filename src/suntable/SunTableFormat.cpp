@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace orbiclock {
@@ -119,48 +120,69 @@ double SunEventDayFraction(double eventMoment, std::int32_t code, std::int32_t m
     return eventMoment;
 }
 
-std::string formatSunTableValue(double value)
+namespace {
+
+/// Values below this size are formatted by writeSmallValue.
+constexpr double kSmallValueLimit = 1048576.0; // 2^20
+
+/// Room writeSmallValue needs besides the decimal point: sign, seven integer digits, seven decimals.
+constexpr std::size_t kSmallValueDigits = 15;
+
+/// Writes a finite value of size below 2^20 as formatSunTableValue does, with `decimalPoint` as the
+/// separator, to `out` (room for kSmallValueDigits plus the separator); returns the characters written.
+/// Table values are small; they are formatted from the exact binary value with integer arithmetic,
+/// which gives printf's correctly rounded digits without its cost (four thousand values per update).
+/// Below 2^20 a double's step is far below 10^-7, so this agrees with the nudged printf of
+/// appendSunTableValue bit for bit.
+std::size_t writeSmallValue(char* out, double value, std::string_view decimalPoint) noexcept
 {
-    // Table values are small; they are formatted from the exact binary value with integer arithmetic,
-    // which gives printf's correctly rounded digits without its cost (a thousand lines per update).
-    // Below 2^20 a double's step is far below 10^-7, so this agrees with the nudge below bit for bit.
-    if (std::isfinite(value) && std::fabs(value) < 1048576.0) {
-        const auto bits = std::bit_cast<std::uint64_t>(value);
-        const bool negative = (bits >> 63) != 0;
-        const auto biased = static_cast<int>((bits >> 52) & 0x7FF);
-        std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
-        if (biased != 0)
-            mantissa |= std::uint64_t{1} << 52;
-        // |value| = mantissa · 2^-shift, shift ≥ 33 for |value| < 2^20.
-        const int shift = 1075 - (biased != 0 ? biased : 1);
-        std::uint64_t units = 0; // |value| in units of 10^-7, rounded with halves away from zero
-        if (shift <= 100) {
-            const Wide scaled = static_cast<Wide>(mantissa) * 10000000u;
-            units = static_cast<std::uint64_t>(scaled >> shift);
-            const Wide remainder = scaled & ((static_cast<Wide>(1) << shift) - 1);
-            if (remainder >= static_cast<Wide>(1) << (shift - 1))
-                ++units;
-        } // a smaller shift is a value below 2^-47: it rounds to 0
-        // Digits from the right: seven decimals, the separator, at least one integer digit, the sign.
-        char digits[32];
-        char* p = digits + sizeof digits;
-        std::uint64_t rest = units;
-        for (int i = 0; i < 7; ++i) {
-            *--p = static_cast<char>('0' + rest % 10);
-            rest /= 10;
-        }
-        const std::string_view fraction(p, 7);
-        do {
-            *--p = static_cast<char>('0' + rest % 10);
-            rest /= 10;
-        } while (rest != 0);
-        std::string text;
-        if (negative && units != 0) // a value that rounds to zero shows no sign
-            text += '-';
-        text.append(p, static_cast<std::size_t>(fraction.data() - p));
-        text += std::localeconv()->decimal_point;
-        text += fraction;
-        return text;
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    const bool negative = (bits >> 63) != 0;
+    const auto biased = static_cast<int>((bits >> 52) & 0x7FF);
+    std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
+    if (biased != 0)
+        mantissa |= std::uint64_t{1} << 52;
+    // |value| = mantissa · 2^-shift, shift ≥ 33 for |value| < 2^20.
+    const int shift = 1075 - (biased != 0 ? biased : 1);
+    std::uint64_t units = 0; // |value| in units of 10^-7, rounded with halves away from zero
+    if (shift <= 100) {
+        const Wide scaled = static_cast<Wide>(mantissa) * 10000000u;
+        units = static_cast<std::uint64_t>(scaled >> shift);
+        const Wide remainder = scaled & ((static_cast<Wide>(1) << shift) - 1);
+        if (remainder >= static_cast<Wide>(1) << (shift - 1))
+            ++units;
+    } // a smaller shift is a value below 2^-47: it rounds to 0
+
+    char* p = out;
+    if (negative && units != 0) // a value that rounds to zero shows no sign
+        *p++ = '-';
+    // At least one integer digit; below 2^20 there are at most seven.
+    std::uint64_t whole = units / 10000000u;
+    std::uint64_t fraction = units % 10000000u;
+    char reversed[8];
+    std::size_t count = 0;
+    do {
+        reversed[count++] = static_cast<char>('0' + whole % 10);
+        whole /= 10;
+    } while (whole != 0);
+    while (count != 0)
+        *p++ = reversed[--count];
+    std::memcpy(p, decimalPoint.data(), decimalPoint.size());
+    p += decimalPoint.size();
+    for (std::size_t i = 7; i-- > 0;) {
+        p[i] = static_cast<char>('0' + fraction % 10);
+        fraction /= 10;
+    }
+    return static_cast<std::size_t>(p + 7 - out);
+}
+
+/// Writes `value` as formatSunTableValue does, with `decimalPoint` as the separator.
+void appendSunTableValue(std::string& text, double value, std::string_view decimalPoint)
+{
+    if (std::isfinite(value) && std::fabs(value) < kSmallValueLimit && decimalPoint.size() <= 8) {
+        char buf[kSmallValueDigits + 8];
+        text.append(buf, writeSmallValue(buf, value, decimalPoint));
+        return;
     }
     // printf rounds an exact tie to even; the picture rounds it away from zero. One step away from
     // zero puts the value just past the tie, where printf's correct rounding agrees.
@@ -169,33 +191,57 @@ std::string formatSunTableValue(double value)
                                                   : -std::numeric_limits<double>::infinity());
     char buf[400];
     std::snprintf(buf, sizeof buf, "%.7f", value);
-    std::string text = buf;
+    std::string_view printed = buf;
     // A value that rounds to zero shows no sign.
-    if (text.front() == '-' && text.find_first_of("123456789") == std::string::npos)
-        text.erase(0, 1);
+    if (printed.front() == '-' && printed.find_first_of("123456789") == std::string_view::npos)
+        printed.remove_prefix(1);
+    text.append(printed);
+}
+
+} // namespace
+
+std::string formatSunTableValue(double value)
+{
+    std::string text;
+    appendSunTableValue(text, value, std::localeconv()->decimal_point);
     return text;
+}
+
+void appendSunTableLine(std::string& text, std::int32_t y, const SunTableLine& values, std::string_view decimalPoint)
+{
+    if (y >= 0 && y <= 9999) {
+        const char row[4] = {static_cast<char>('0' + y / 1000), static_cast<char>('0' + y / 100 % 10),
+                             static_cast<char>('0' + y / 10 % 10), static_cast<char>('0' + y % 10)};
+        text.append(row, sizeof row);
+    } else {
+        char row[16];
+        std::snprintf(row, sizeof row, "%04d", static_cast<int>(y));
+        text.append(row);
+    }
+    for (double value : {values.dawn, values.sunrise, values.sunset, values.dusk}) {
+        // Two spaces before a value; a minus sign takes the second. No other text of a line has two
+        // spaces before a minus.
+        if (std::isfinite(value) && std::fabs(value) < kSmallValueLimit && decimalPoint.size() <= 8) {
+            char buf[2 + kSmallValueDigits + 8] = {' ', ' '};
+            const std::size_t length = writeSmallValue(buf + 2, value, decimalPoint);
+            const std::size_t skip = buf[2] == '-' ? 1 : 0;
+            text.append(buf + skip, 2 + length - skip);
+            continue;
+        }
+        text.append("  ");
+        const std::size_t start = text.size();
+        appendSunTableValue(text, value, decimalPoint);
+        if (text[start] == '-')
+            text.erase(start - 1, 1);
+    }
 }
 
 std::string formatSunTableLine(std::int32_t y, const SunTableLine& values)
 {
-    char row[16];
-    std::snprintf(row, sizeof row, "%04d", static_cast<int>(y));
-    std::string line = row;
-    for (double value : {values.dawn, values.sunrise, values.sunset, values.dusk})
-        line += "  " + formatSunTableValue(value);
-
-    std::string result;
-    result.reserve(line.size());
-    for (std::size_t i = 0; i < line.size();) {
-        if (line.compare(i, 3, "  -") == 0) {
-            result += " -";
-            i += 3;
-        } else {
-            result += line[i];
-            ++i;
-        }
-    }
-    return result;
+    std::string line;
+    line.reserve(kSunTableLineLength);
+    appendSunTableLine(line, y, values, std::localeconv()->decimal_point);
+    return line;
 }
 
 std::int32_t parseSunTableRow(std::string_view line)

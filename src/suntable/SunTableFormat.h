@@ -30,6 +30,10 @@ std::string formatSunTableValue(double value);
 /// Example: row 133 with 5, 4, −4, −5 gives "0133  5.0000000  4.0000000 -4.0000000 -5.0000000".
 std::string formatSunTableLine(std::int32_t y, const SunTableLine& values);
 
+/// formatSunTableLine appended to `text`, with `decimalPoint` for the separator (the table reads the
+/// locale's once for all its lines).
+void appendSunTableLine(std::string& text, std::int32_t y, const SunTableLine& values, std::string_view decimalPoint);
+
 /// The reference-map row of a table line: its first four characters as a decimal integer.
 /// Raises OrbiclockError "'%s' is not a valid integer value".
 std::int32_t parseSunTableRow(std::string_view line);

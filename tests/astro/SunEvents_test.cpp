@@ -310,6 +310,25 @@ TEST(SunEvents, EveryDayOfAYearKeepsItsOrderBetween60Sand60N)
     }
 }
 
+// At a pole the sun keeps its height all day: at the solstices it stays above the horizon or below the
+// twilight depression, so there is no event, and none of the searches raises.
+TEST(SunEvents, PolesAtTheSolsticesHaveNoEvents)
+{
+    const std::int32_t december2024 = TGregorian::FixedFromGregorian(2024, 12, 21);
+    for (const double latitude : {90.0, -90.0}) {
+        for (const std::int32_t fixed : {kJune21st2024, december2024}) {
+            // Unguarded: the searches find no event without raising.
+            const TLocation pole("Pole", latitude, 0, 0, 0);
+            const double twilight = P::Angle(6, 0, 0);
+            const DayEvents e{P::Dawn(fixed, pole, twilight), P::Sunrise(fixed, pole), P::Sunset(fixed, pole),
+                              P::Dusk(fixed, pole, twilight)};
+            EXPECT_TRUE(e.dawn == 0.0 && e.sunrise == 0.0 && e.sunset == 0.0 && e.dusk == 0.0)
+                << "latitude " << latitude << ", day " << fixed << ": " << e.dawn << " " << e.sunrise << " "
+                << e.sunset << " " << e.dusk;
+        }
+    }
+}
+
 // ---- Reusing the sun's position ----------------------------------------------------------------
 
 TEST(SunEvents, RememberedSunPositionsGiveBitIdenticalResults)

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace orbiclock {
 namespace {
@@ -62,6 +64,56 @@ TEST(FormatSunTableValue, UsesTheLocalesDecimalSeparator)
     EXPECT_EQ(formatSunTableValue(0.00390625), "0,0039063");
 }
 
+/// printf's "%.7f" without a sign on a value that rounds to zero: what the picture writes for every
+/// value but an exact half (the odd multiples of 1/256, checked above).
+std::string printfReference(double value)
+{
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.7f", value);
+    std::string text = buf;
+    if (text.front() == '-' && text.find_first_of("123456789") == std::string::npos)
+        text.erase(0, 1);
+    return text;
+}
+
+bool isExactHalf(double value)
+{
+    const double scaled = std::ldexp(value, 8);
+    return std::isfinite(value) && std::trunc(scaled) == scaled && std::fmod(scaled, 2.0) != 0.0;
+}
+
+// The integer formatter against printf's correctly rounded digits: values next to a rounding boundary
+// (a seven-decimal value plus half a unit, one and two steps of the double either side), next to the
+// 2^20 limit where printf takes over, tiny and negative values, and random table-like values.
+TEST(FormatSunTableValue, AgreesWithPrintfNextToEveryKindOfBoundary)
+{
+    const ScopedNumericLocale c("C");
+    std::vector<double> values = {0.0,        -0.0,       1e-300,           -1e-300,       5e-324,
+                                  4.9999e-8,  5.0001e-8,  -4.9999e-8,       -5.0001e-8,    9.99999995,
+                                  1048575.99999995, 1048576.0, -1048576.0, 1048577.25, 123456789.123456789,
+                                  -5.0,       5.0,        1e15,             -1e15};
+    for (const long long units : {0LL, 1LL, 2352490LL, 5000000LL, 9999999LL, 10000000LL, 49999999LL, 123456789LL}) {
+        const double boundary = (static_cast<double>(units) + 0.5) / 1e7;
+        double below = boundary;
+        double above = boundary;
+        for (int step = 0; step < 3; ++step) {
+            values.insert(values.end(), {below, above, -below, -above});
+            below = std::nextafter(below, 0.0);
+            above = std::nextafter(above, 100.0);
+        }
+    }
+    std::mt19937_64 random(20240621);
+    std::uniform_real_distribution<double> tableRange(-6.0, 6.0);
+    for (int i = 0; i < 20000; ++i)
+        values.push_back(tableRange(random));
+
+    for (const double value : values) {
+        if (isExactHalf(value))
+            continue;
+        EXPECT_EQ(formatSunTableValue(value), printfReference(value)) << std::hexfloat << value;
+    }
+}
+
 // ---- Lines --------------------------------------------------------------------------------------
 
 TEST(FormatSunTableLine, FixedColumnsWithTheMinusSignTakingASpace)
@@ -93,6 +145,34 @@ TEST(FormatSunTableLine, UnderADecimalCommaLocale)
     ASSERT_TRUE(german.ok()) << kCommaLocaleMissing;
     EXPECT_EQ(formatSunTableLine(1030, {-5, 0.1034931, 0.9004582, 5}),
               "1030 -5,0000000  0,1034931  0,9004582  5,0000000");
+}
+
+TEST(FormatSunTableLine, AppendingGivesTheSameLinesWithTheGivenSeparator)
+{
+    const ScopedNumericLocale c("C");
+    struct Case {
+        const char* name;
+        std::int32_t y;
+        SunTableLine values;
+    };
+    const Case cases[] = {
+        {"codes", 133, {5, 4, -4, -5}},
+        {"times", 734, {0.235249, 0.2508531, 0.7537345, 0.7693337}},
+        {"negative zero and rounding to zero", 9, {-0.0, -1e-9, 0.99999996, -0.00000004}},
+        {"row with five digits", 12345, {0.5, 0.5, 0.5, 0.5}},
+        {"negative row", -12, {0.1, -0.1, 0.2, -0.2}},
+    };
+    std::string text = "start";
+    std::string expected = "start";
+    for (const Case& row : cases) {
+        appendSunTableLine(text, row.y, row.values, ",");
+        std::string line = formatSunTableLine(row.y, row.values);
+        std::replace(line.begin(), line.end(), '.', ',');
+        expected += line;
+        EXPECT_EQ(text, expected) << row.name;
+    }
+    EXPECT_EQ(formatSunTableLine(-12, {0.1, -0.1, 0.2, -0.2}), "-012  0.1000000 -0.1000000  0.2000000 -0.2000000");
+    EXPECT_EQ(formatSunTableLine(12345, {0.5, 0.5, 0.5, 0.5}), "12345  0.5000000  0.5000000  0.5000000  0.5000000");
 }
 
 // ---- Event values -------------------------------------------------------------------------------
