@@ -1,5 +1,6 @@
 // Painting and encoding the day/night overlays at the size of a wide screen (1390 × 1200, scale 1), one
-// image at a time, and the whole overlay step of an update, which does both images side by side.
+// image at a time (from a painted bitmap), both images as an update paints and encodes them, and the
+// whole overlay step of an update, which does both images side by side.
 
 #include "astro/Clock.h"
 #include "astro/DateTime.h"
@@ -121,6 +122,23 @@ void BM_BuildDaylightOverlays(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 2 * kWidth * kHeight);
 }
 
+/// Both GIF files as an update makes them, one after the other on one thread: each row painted as
+/// colour-map indices and handed to the encoder. The CPU time is what encoding both images costs.
+void BM_EncodeBothOverlays(benchmark::State& state)
+{
+    const SunTableContents table = januaryTable();
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::vector<std::uint8_t> dots = encodeDaylightOverlay(DaylightVariant::Dots, table, 1.0, {kWidth, kHeight});
+        const std::vector<std::uint8_t> solid = encodeDaylightOverlay(DaylightVariant::Solid, table, 1.0, {kWidth, kHeight});
+        bytes = dots.size() + solid.size();
+        benchmark::DoNotOptimize(dots.data());
+        benchmark::DoNotOptimize(solid.data());
+    }
+    state.SetItemsProcessed(state.iterations() * 2 * kWidth * kHeight);
+    state.counters["gif_bytes"] = static_cast<double>(bytes);
+}
+
 void BM_PaintDots(benchmark::State& state) { paintBench(state, DaylightVariant::Dots); }
 void BM_PaintSolid(benchmark::State& state) { paintBench(state, DaylightVariant::Solid); }
 void BM_EncodeDotsGif(benchmark::State& state) { encodeBench(state, DaylightVariant::Dots); }
@@ -132,6 +150,7 @@ BENCHMARK(BM_PaintDots)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintSolid)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodeDotsGif)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodeSolidGif)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeBothOverlays)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildDaylightOverlays)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -242,6 +242,7 @@ public:
         std::fflush(out);
         printTable(out, "BM_Pipeline_Places", "places", &Row::places, &Row::pageMs, "page us/place", 1e3);
         printTable(out, "BM_Pipeline_Overlay", "overlay px", &Row::pixels, &Row::overlaysMs, "overlays ns/px", 1e6);
+        printTargets(out);
         std::fflush(out);
     }
 
@@ -274,6 +275,29 @@ private:
             std::snprintf(total, sizeof total, "%.1f (%.1f)", row.realMs, row.cpuMs);
             std::fprintf(out, "%12.0f %18s %12.2f %10.2f %12.2f %16s\n", row.*size, total, row.sunTableMs,
                          row.pageMs, row.overlaysMs, marginal);
+            previous = &row;
+        }
+    }
+
+    /// Whether the update's targets hold in this run: the whole pipeline for the shipped places within
+    /// 15 ms, and each place added to the page within 10 µs between every two sizes measured.
+    void printTargets(std::FILE* out) const
+    {
+        const auto verdict = [](bool met) { return met ? "met" : "NOT met"; };
+        std::fprintf(out, "\nTargets\n");
+        if (const auto shipped = m_rows.find("BM_Pipeline_Shipped/"); shipped != m_rows.end())
+            std::fprintf(out, "  pipeline, shipped places, 1920 x 1080: %.1f ms real (at most 15 ms: %s)\n",
+                         shipped->second.realMs, verdict(shipped->second.realMs <= 15.0));
+        const Row* previous = nullptr;
+        for (const auto& [name, key] : m_order) {
+            if (name != "BM_Pipeline_Places")
+                continue;
+            const Row& row = m_rows.at(key);
+            if (previous != nullptr && row.places > previous->places) {
+                const double perPlace = (row.pageMs - previous->pageMs) * 1e3 / (row.places - previous->places);
+                std::fprintf(out, "  page, %.0f to %.0f places: %.2f us per added place (at most 10 us: %s)\n",
+                             previous->places, row.places, perPlace, verdict(perPlace <= 10.0));
+            }
             previous = &row;
         }
     }
