@@ -16,12 +16,14 @@ namespace {
 
 const std::filesystem::path kDataDir = std::filesystem::path(ORBICLOCK_APP_DIR) / "data";
 
+/// The filter's radio button whose caption, without its shortcut's ampersand, is `text`. A dialog
+/// without it ends the program with a message rather than a crash in the middle of the run.
 QRadioButton* filterEntry(orbiclock::TfmSelectCity& dialog, const char* text)
 {
     for (QRadioButton* b : dialog.findChildren<QRadioButton*>())
-        if (b->text() == QLatin1String(text))
+        if (QString(b->text()).remove(QLatin1Char('&')) == QLatin1String(text))
             return b;
-    return nullptr;
+    qFatal("CitySelect_bench: the city selection has no \"%s\" filter", text);
 }
 
 /// Typing a city name letter by letter, then deleting it again: every step is one rebuild.
