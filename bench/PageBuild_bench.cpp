@@ -27,25 +27,44 @@ namespace {
 
 using namespace orbiclock;
 
-void buildPage(benchmark::State& state)
-{
-    bench::RowsCursor cursor(bench::shippedPlaces());
-    const std::string pageTemplate =
-        readTextLinesCrLf(std::string(ORBICLOCK_SOURCE_DIR) + "/assets/Orbiclock_TEMPLATE.html");
-    const FixedClock clock(encodeDate(2024, 7, 15) + encodeTime(11, 20, 0, 0));
-    const PageScreen screen{{1920, 1080}, 55};
-    const BackgroundLayout background = chooseBackground(screen.screen);
-    const std::string appDirUrl = "file:///opt/Orbiclock/";
-    const TLocationRec gmtRec = GmtReferenceRecord();
-    cursor.first();
-    const TLocationRec currentRec = locationRecFromRow(cursor.current());
-    TLocation gmtLocation("GMT", 0.0, 0.0, 0.0, 0.0);
+/// What a page build reads besides its places: the template, the clock, the screen and the reference
+/// records, the first place being the current one.
+struct PageInputs {
+    PageInputs(std::vector<LocationRow> places, DateTime now, std::int32_t visibleCount)
+        : cursor(std::move(places)), clock(now), screen{{1920, 1080}, visibleCount}
+    {
+        cursor.first();
+        currentRec = locationRecFromRow(cursor.current());
+    }
 
-    for (auto _ : state) {
+    /// The page built into a fresh copy of the template, its model filled too when one is given.
+    std::string build(WallpaperModel* model)
+    {
         std::string pageText = pageTemplate;
         PageContext page{pageText, background, appDirUrl, screenBandFor(1920).overlay, gmtRec, currentRec,
                          1.0,      true,       gmtLocation, cursor, clock};
+        page.model = model;
         BuildPageContents(page, screen);
+        return pageText;
+    }
+
+    bench::RowsCursor cursor;
+    const std::string pageTemplate =
+        readTextLinesCrLf(std::string(ORBICLOCK_SOURCE_DIR) + "/assets/Orbiclock_TEMPLATE.html");
+    const FixedClock clock;
+    const PageScreen screen;
+    const BackgroundLayout background = chooseBackground(screen.screen);
+    const std::string appDirUrl = "file:///opt/Orbiclock/";
+    const TLocationRec gmtRec = GmtReferenceRecord();
+    TLocationRec currentRec;
+    TLocation gmtLocation{"GMT", 0.0, 0.0, 0.0, 0.0};
+};
+
+void buildPage(benchmark::State& state)
+{
+    PageInputs inputs(bench::shippedPlaces(), encodeDate(2024, 7, 15) + encodeTime(11, 20, 0, 0), 55);
+    for (auto _ : state) {
+        const std::string pageText = inputs.build(nullptr);
         benchmark::DoNotOptimize(pageText.data());
         // ORBICLOCK_PAGE_DUMP=<file> keeps the page, so a faster build can be compared with an older one.
         if (const char* dump = std::getenv("ORBICLOCK_PAGE_DUMP"))
@@ -58,25 +77,11 @@ BENCHMARK(buildPage)->Unit(benchmark::kMillisecond);
 void buildPageForPlaces(benchmark::State& state)
 {
     const auto count = static_cast<std::size_t>(state.range(0));
-    bench::RowsCursor cursor(bench::generatedPlaces(count));
-    const std::string pageTemplate =
-        readTextLinesCrLf(std::string(ORBICLOCK_SOURCE_DIR) + "/assets/Orbiclock_TEMPLATE.html");
-    const FixedClock clock(encodeDate(2024, 12, 21) + encodeTime(14, 30, 0, 0));
-    const PageScreen screen{{1920, 1080}, static_cast<std::int32_t>(count) - 1};
-    const BackgroundLayout background = chooseBackground(screen.screen);
-    const std::string appDirUrl = "file:///opt/Orbiclock/";
-    const TLocationRec gmtRec = GmtReferenceRecord();
-    cursor.first();
-    const TLocationRec currentRec = locationRecFromRow(cursor.current());
-    TLocation gmtLocation("GMT", 0.0, 0.0, 0.0, 0.0);
+    PageInputs inputs(bench::generatedPlaces(count), encodeDate(2024, 12, 21) + encodeTime(14, 30, 0, 0),
+                      static_cast<std::int32_t>(count) - 1);
     WallpaperModel model;
-
     for (auto _ : state) {
-        std::string pageText = pageTemplate;
-        PageContext page{pageText, background, appDirUrl, screenBandFor(1920).overlay, gmtRec, currentRec,
-                         1.0,      true,       gmtLocation, cursor, clock};
-        page.model = &model;
-        BuildPageContents(page, screen);
+        const std::string pageText = inputs.build(&model);
         benchmark::DoNotOptimize(pageText.data());
         benchmark::DoNotOptimize(model.clocks.data());
         // ORBICLOCK_PAGE_DUMP=<file> keeps this page too, as <file>.<count>.
