@@ -39,6 +39,9 @@ public:
     /// the live wallpaper file (our GNOME Shell extension, our Plasma package) needs none between
     /// updates, and the renewal then draws nothing. Raises DesktopError.
     virtual bool wantsPictures() { return true; }
+    /// What the log should say once about the last show(): a desktop's own live view that could not be
+    /// used and why, for instance. Empty when there is nothing (new) to say; each notice is given once.
+    virtual std::string takeNotice() { return {}; }
 };
 
 } // namespace orbiclock

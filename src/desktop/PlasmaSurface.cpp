@@ -183,6 +183,15 @@ bool PlasmaSurface::choosePackage()
     fail("plasmashell answered an unexpected word to choosing the wallpaper package: " + printed);
 }
 
+std::string PlasmaSurface::takeNotice()
+{
+    if (!m_fallback || m_fallbackTold)
+        return {};
+    m_fallbackTold = true;
+    return "KDE Plasma is shown a new image at each renewal instead of our live wallpaper: " +
+           (m_fallbackReason.empty() ? std::string("the wallpaper package cannot be used") : m_fallbackReason);
+}
+
 void PlasmaSurface::show(const std::vector<MonitorPicture>& pictures)
 {
     if (pictures.empty())

@@ -53,6 +53,8 @@ public:
     bool usesFallback() const noexcept { return m_fallback; }
     /// Why the fallback is in use; empty when it is not.
     const std::string& fallbackReason() const noexcept { return m_fallbackReason; }
+    /// Once, after the show() that fell back: that images stand in for the live wallpaper, and why.
+    std::string takeNotice() override;
 
 private:
     void saveUserSettings();
@@ -71,6 +73,7 @@ private:
     bool m_chosen = false;   // our package is the wallpaper of every desktop
     bool m_fallback = false; // the package could not be used: images instead
     std::string m_fallbackReason;
+    bool m_fallbackTold = false;
     std::vector<MonitorPicture> m_shown;
 };
 

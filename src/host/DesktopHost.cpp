@@ -326,6 +326,8 @@ void DesktopHost::renewAt(WallClock::time_point now)
     try {
         m_renewal.renew(now);
         m_lastRenewal = now;
+        if (const std::string notice = m_surface.takeNotice(); !notice.empty())
+            hostLog(text(notice));
         if (m_lastFailed)
             hostLog(QStringLiteral("the wallpaper is renewed again"));
         m_lastFailed = false;

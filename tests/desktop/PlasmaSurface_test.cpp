@@ -114,6 +114,7 @@ TEST_F(PlasmaSurfaceTest, InstallsAndChoosesThePackageOnceThenLeavesRenewalsToIt
     EXPECT_FALSE(surface.wantsPictures()) << "the package draws the minutes: no picture is drawn for it";
     EXPECT_TRUE(std::filesystem::exists(surface.installedPackage() / "contents" / "ui" / "main.qml"));
     EXPECT_FALSE(surface.usesFallback());
+    EXPECT_EQ(surface.takeNotice(), "") << "nothing to tell when the live wallpaper is used";
     EXPECT_TRUE(surface.cheapRenewal());
     ASSERT_EQ(m_shell.scripts.size(), 2u); // the user's settings, then the choice
     const std::string& choice = m_shell.scripts[1];
@@ -158,6 +159,9 @@ TEST_F(PlasmaSurfaceTest, FallsBackToAlternatingImagesPerMonitorWhenPlasmashellD
     EXPECT_TRUE(surface.wantsPictures()) << "the images are the minutes";
     EXPECT_FALSE(surface.cheapRenewal());
     EXPECT_NE(surface.fallbackReason().find("does not know"), std::string::npos) << surface.fallbackReason();
+    const std::string notice = surface.takeNotice();
+    EXPECT_NE(notice.find("instead of our live wallpaper: plasmashell does not know"), std::string::npos) << notice;
+    EXPECT_EQ(surface.takeNotice(), "") << "said once";
     const std::string first = m_shell.scripts.back();
     EXPECT_NE(first.find("org.kde.image"), std::string::npos) << first;
     EXPECT_NE(first.find("{x: 4, y: 0, f: \"file://"), std::string::npos) << "each monitor by its place: " << first;
@@ -182,6 +186,7 @@ TEST_F(PlasmaSurfaceTest, FallsBackWhenThePackageIsMissing)
     PlasmaSurface surface(m_shell, files());
     surface.show(pictures(0x102030));
     EXPECT_TRUE(surface.usesFallback());
+    EXPECT_NE(surface.takeNotice().find("the wallpaper package is missing"), std::string::npos);
     for (const std::string& script : m_shell.scripts)
         EXPECT_EQ(script.find("knownWallpaperPlugins"), std::string::npos) << "nothing to choose";
 }

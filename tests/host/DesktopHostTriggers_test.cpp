@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 
 #include <fstream>
+#include <utility>
 
 namespace orbiclock {
 namespace {
@@ -35,7 +36,9 @@ public:
             sizes.push_back({picture.image.width, picture.image.height});
     }
     void clear(std::uint32_t) override { ++clears; }
+    std::string takeNotice() override { return std::exchange(notice, std::string()); }
 
+    std::string notice; ///< given to the host once, at its next renewal
     int shows = 0;
     int clears = 0;
     std::vector<std::pair<int, int>> sizes;
@@ -159,6 +162,22 @@ TEST_F(DesktopHostTriggers, MidnightRunsTheUpdateOnceAndTheMinutesRenewThePictur
     m_now += minutes(1); // midnight: the sun times are yesterday's
     host->onMinute(false);
     EXPECT_TRUE(spinUntil([&] { return updateRuns() == 1; })) << "the update did not run at midnight";
+}
+
+TEST_F(DesktopHostTriggers, ASurfacesNoticeIsLoggedOnce)
+{
+    auto host = makeHost();
+    m_surface.notice = "images instead of the live view: no package";
+    ::testing::internal::CaptureStderr();
+    host->start();
+    m_now += minutes(1);
+    host->onMinute(false);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(m_surface.shows, 2);
+    const std::string line = "orbiclock-desktop: images instead of the live view: no package\n";
+    const std::size_t first = log.find(line);
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find(line, first + 1), std::string::npos) << "logged more than once:\n" << log;
 }
 
 TEST_F(DesktopHostTriggers, FailedUpdateKeepsThePictureAndIsNotRunEveryMinute)
