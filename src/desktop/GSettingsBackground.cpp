@@ -54,29 +54,18 @@ void GSettingsBackground::saveUserSettings()
 
 void GSettingsBackground::show(const std::vector<MonitorPicture>& pictures)
 {
-    std::optional<std::filesystem::path> file;
-    try {
-        file = m_image.write(pictures);
-    } catch (const OrbiclockError& error) {
-        fail(error.what());
-    }
-    if (!file)
-        return;
-    saveUserSettings();
-    if (!m_optionsSet) {
-        set("picture-options", "'spanned'");
-        // MATE's default shading is a gradient towards the secondary colour: the gaps between
-        // monitors of different sizes are to be the page's own colour.
-        set("color-shading-type", "'solid'");
-        set("primary-color", "'#141B5A'");
-        m_optionsSet = true;
-    }
-    set(m_keys.pictureKey, gvariantString(m_keys.pictureIsUri ? fileUrlFromPath(file->string()) : file->string()));
-    try {
-        m_image.shown(*file);
-    } catch (const OrbiclockError& error) {
-        fail(error.what());
-    }
+    m_image.show(pictures, name(), [this](const std::filesystem::path& file) {
+        saveUserSettings();
+        if (!m_optionsSet) {
+            set("picture-options", "'spanned'");
+            // MATE's default shading is a gradient towards the secondary colour: the gaps between
+            // monitors of different sizes are to be the page's own colour.
+            set("color-shading-type", "'solid'");
+            set("primary-color", "'#141B5A'");
+            m_optionsSet = true;
+        }
+        set(m_keys.pictureKey, gvariantString(m_keys.pictureIsUri ? fileUrlFromPath(file.string()) : file.string()));
+    });
 }
 
 void GSettingsBackground::clear(std::uint32_t rgb)

@@ -123,28 +123,17 @@ bool GnomeSurface::wantsPictures()
 
 void GnomeSurface::showImage(const std::vector<MonitorPicture>& pictures)
 {
-    std::optional<std::filesystem::path> file;
-    try {
-        file = m_image.write(pictures);
-    } catch (const OrbiclockError& error) {
-        fail(error.what());
-    }
-    if (!file)
-        return;
-    saveUserSettings();
-    if (!m_optionsSet) {
-        set("picture-options", "'spanned'");
-        set("primary-color", "'#141B5A'");
-        m_optionsSet = true;
-    }
-    const std::string uri = gvariantString(fileUrlFromPath(file->string()));
-    set("picture-uri", uri);
-    set("picture-uri-dark", uri);
-    try {
-        m_image.shown(*file);
-    } catch (const OrbiclockError& error) {
-        fail(error.what());
-    }
+    m_image.show(pictures, name(), [this](const std::filesystem::path& file) {
+        saveUserSettings();
+        if (!m_optionsSet) {
+            set("picture-options", "'spanned'");
+            set("primary-color", "'#141B5A'");
+            m_optionsSet = true;
+        }
+        const std::string uri = gvariantString(fileUrlFromPath(file.string()));
+        set("picture-uri", uri);
+        set("picture-uri-dark", uri);
+    });
 }
 
 void GnomeSurface::clear(std::uint32_t rgb)

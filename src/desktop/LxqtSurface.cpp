@@ -105,21 +105,10 @@ void LxqtSurface::show(const std::vector<MonitorPicture>& pictures)
         fail("pcmanfm-qt shows the wallpaper whole on each monitor (PerScreenWallpaper=true in "
              + m_settingsFiles.front().string()
              + "): turn off \"Individual wallpaper for each monitor\" in its desktop preferences");
-    std::optional<std::filesystem::path> file;
-    try {
-        file = m_image.write(pictures);
-    } catch (const OrbiclockError& error) {
-        fail(error.what());
-    }
-    if (!file)
-        return;
-    saveUserSettings();
-    setWallpaper(*file);
-    try {
-        m_image.shown(*file);
-    } catch (const OrbiclockError& error) {
-        fail(error.what());
-    }
+    m_image.show(pictures, name(), [this](const std::filesystem::path& file) {
+        saveUserSettings();
+        setWallpaper(file);
+    });
 }
 
 void LxqtSurface::clear(std::uint32_t rgb)

@@ -130,6 +130,28 @@ void SpannedWallpaper::shown(const std::filesystem::path& file)
     m_written.reset();
 }
 
+void SpannedWallpaper::show(const std::vector<MonitorPicture>& pictures, const std::string& desktop,
+                            const std::function<void(const std::filesystem::path& file)>& handOver)
+{
+    const auto raise = [&desktop](const OrbiclockError& error) {
+        throw DesktopError("Desktop (" + desktop + "): " + error.what());
+    };
+    std::optional<std::filesystem::path> file;
+    try {
+        file = write(pictures);
+    } catch (const OrbiclockError& error) {
+        raise(error);
+    }
+    if (!file)
+        return;
+    handOver(*file);
+    try {
+        shown(*file);
+    } catch (const OrbiclockError& error) {
+        raise(error);
+    }
+}
+
 void SpannedWallpaper::notShown()
 {
     m_shown.reset();

@@ -4,7 +4,9 @@
 #include "desktop/WallpaperFiles.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace orbiclock {
@@ -35,6 +37,11 @@ public:
     /// The desktop shows the file write() gave: the other name is removed, and the next write() with
     /// the same pixels does nothing. Until this is called a failed hand-over is retried in full.
     void shown(const std::filesystem::path& file);
+    /// A whole renewal: write(), then `handOver(file)` when the image changed, then shown(). A failure
+    /// of the image itself raises DesktopError "Desktop (<desktop>): <reason>"; what handOver raises
+    /// passes through, and the image is then handed over in full again next time.
+    void show(const std::vector<MonitorPicture>& pictures, const std::string& desktop,
+              const std::function<void(const std::filesystem::path& file)>& handOver);
     /// The desktop no longer shows our spanned image (another file of ours may take its place).
     void notShown();
     /// The desktop no longer shows our image: every file of ours is removed.
